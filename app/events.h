@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace cvvd {
+
+// What the window's handlers are told. Handlers run only inside DoEvents.
+class InputHandler {
+ public:
+  virtual ~InputHandler() = default;
+  virtual void KeyPress(std::int16_t code) = 0;
+  virtual void MouseDown(int button, int shift, float x, float y) = 0;
+  // The window system asks the window to close (its close control).
+  virtual void CloseRequest() = 0;
+};
+
+// Why the pause gate asks for events: once after every step, then again for
+// each pass while the animation is held. The pump paces the animation by it.
+enum class Pass { kAfterStep, kHeld };
+
+// Event processing of the windowing platform.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Hands every pending input event to the handler, in the order it arrived,
+  // and keeps the window's picture up to date. Returns when none is left.
+  virtual void DoEvents(Pass pass, InputHandler& handler) = 0;
+};
+
+}  // namespace cvvd

@@ -1,0 +1,175 @@
+#include "app/sdl_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "sim/fault.h"
+
+namespace cvvd {
+
+namespace {
+
+void Fail(const char* what) {
+  throw Fault(Fault::Kind::kDrawing, std::string(what) + ": " + SDL_GetError());
+}
+
+// SDL falls back to drivers that show nothing when no display answers.
+bool ShowsNothing(const char* driver) {
+  return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
+         SDL_strcmp(driver, "dummy") == 0;
+}
+
+std::string NoDisplayReason() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    return "no display to show it on (DISPLAY is not set)";
+  }
+  const std::string name = display != nullptr && *display != '\0' ? display : wayland;
+  return "the display \"" + name + "\" does not answer";
+}
+
+Pacer::Clock::duration FramePeriod(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  int hz = 60;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate >= 30 &&
+      mode.refresh_rate <= 240) {
+    hz = mode.refresh_rate;
+  }
+  return std::chrono::duration_cast<Pacer::Clock::duration>(
+      std::chrono::duration<double>(1.0 / hz));
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(std::string_view caption)
+    : pacer_(kStepsPerSecond, std::chrono::microseconds(16667)) {
+  // Without this SDL may recreate the X window when the window surface is
+  // first used, and its id changes under anyone watching it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw NoWindow(NoDisplayReason() + " (" + SDL_GetError() + ")");
+  }
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    throw NoWindow(NoDisplayReason());
+  }
+  int width = kWidth, height = kHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
+  const std::string title(caption);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (window_ == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw NoWindow("the window system refused it (" + why + ")");
+  }
+  pacer_ = Pacer(kStepsPerSecond, FramePeriod(window_));
+}
+
+SdlWindow::~SdlWindow() {
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
+  if (!pacing_) {
+    pacer_.Start(Pacer::Clock::now());
+    pacing_ = true;
+  }
+  if (pass == Pass::kAfterStep) {
+    if (!pacer_.StepDone(Pacer::Clock::now())) return;  // the burst goes on
+    Present();
+    WaitUntil(pacer_.next_frame());
+    pacer_.FrameDone(Pacer::Clock::now());
+  } else {
+    Present();
+    WaitUntil(pacer_.next_frame());
+    pacer_.Held(Pacer::Clock::now());
+  }
+  Deliver(handler);
+}
+
+void SdlWindow::WaitUntil(Pacer::Time until) {
+  const auto left = until - Pacer::Clock::now();
+  if (left <= Pacer::Clock::duration::zero()) return;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // returns at once when input comes
+}
+
+void SdlWindow::Deliver(InputHandler& handler) {
+  SDL_PumpEvents();
+  queue_.clear();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    queue_.push_back(event);
+  }
+  batch_.clear();
+  for (const SDL_Event& e : queue_) TranslateEvent(e, batch_);
+  for (const WindowEvent& e : batch_) {
+    switch (e.kind) {
+      case WindowEvent::Kind::kKey:
+        handler.KeyPress(e.code);
+        break;
+      case WindowEvent::Kind::kMouseDown: {
+        float x = 0, y = 0;
+        ToUnits(e.px, e.py, x, y);
+        handler.MouseDown(e.button, e.shift, x, y);
+        break;
+      }
+      case WindowEvent::Kind::kClose:
+        handler.CloseRequest();
+        break;
+      case WindowEvent::Kind::kRepaint:
+        repaint_all_ = true;
+        break;
+    }
+  }
+}
+
+void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
+  const int x1 = std::min(r.x1, surface->w), y1 = std::min(r.y1, surface->h);
+  if (r.x0 >= x1 || r.y0 >= y1) return;
+  const int bpp = surface->format->BytesPerPixel;
+  auto* dst = static_cast<Uint8*>(surface->pixels) + r.y0 * surface->pitch + r.x0 * bpp;
+  const int pitch = canvas_.width() * int(sizeof(std::uint32_t));
+  if (SDL_ConvertPixels(x1 - r.x0, y1 - r.y0, SDL_PIXELFORMAT_RGB888, canvas_.Row(r.y0) + r.x0,
+                        pitch, surface->format->format, dst, surface->pitch) != 0) {
+    Fail("showing the picture");
+  }
+  rects_.push_back({r.x0, r.y0, x1 - r.x0, y1 - r.y0});
+}
+
+void SdlWindow::Present() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) Fail("getting the window's surface");
+  if (surface != last_surface_) repaint_all_ = true;  // recreated after a resize
+  last_surface_ = surface;
+  if (!repaint_all_ && canvas_.dirty().empty()) return;
+
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("locking the window's surface");
+  rects_.clear();
+  if (repaint_all_) {
+    // Beyond the canvas nothing is ever drawn: the window shows white there.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+    CopyToSurface(surface, {0, 0, canvas_.width(), canvas_.height()});
+    rects_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+  } else {
+    for (const PixelRect& r : canvas_.dirty()) CopyToSurface(surface, r);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  canvas_.ClearDirty();
+  repaint_all_ = false;
+  if (!rects_.empty() &&
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size())) != 0) {
+    Fail("showing the picture");
+  }
+}
+
+}  // namespace cvvd

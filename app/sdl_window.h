@@ -1,0 +1,59 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/canvas.h"
+#include "app/events.h"
+#include "app/pacer.h"
+#include "app/sdl_events.h"
+
+namespace cvvd {
+
+// The window could not be opened; what() says why.
+class NoWindow : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The program's real window over SDL: shows the canvas, pumps events, and
+// paces the animation. Steps run in a burst of about 1/60 s; then the changed
+// part of the canvas is shown, the pump waits for the next frame (waking early
+// for input) and fetches the window system's events, once per frame.
+class SdlWindow final : public EventPump {
+ public:
+  static constexpr double kStepsPerSecond = 10472;  // one revolution a second
+  static constexpr int kWidth = 960;                // the whole curve, x to 55 and y to 68
+  static constexpr int kHeight = 660;
+
+  explicit SdlWindow(std::string_view caption);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  Canvas& canvas() { return canvas_; }
+  void DoEvents(Pass pass, InputHandler& handler) override;
+  // Shows what changed on the canvas, or all of it after an exposure.
+  void Present();
+
+ private:
+  void WaitUntil(Pacer::Time until);
+  void Deliver(InputHandler& handler);
+  void CopyToSurface(SDL_Surface* surface, const PixelRect& rect);
+
+  SDL_Window* window_ = nullptr;
+  Canvas canvas_;
+  Pacer pacer_;
+  bool pacing_ = false;
+  bool repaint_all_ = true;
+  SDL_Surface* last_surface_ = nullptr;
+  std::vector<WindowEvent> batch_;
+  std::vector<SDL_Event> queue_;
+  std::vector<SDL_Rect> rects_;
+};
+
+}  // namespace cvvd

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sim/lift_table.h"
+#include "sim/numbers.h"
+#include "sim/surface.h"
+
+namespace cvvd {
+
+// Dimensions of the linkage, in window units, and the drive angle's step.
+struct LinkageConstants {
+  double crank;  // drive crank, and output crank about the origin
+  double arm;    // control arm
+  double rod;    // coupler and second link
+  double ecc;    // radius of the control pivot's circle
+  double inc;    // drive angle per step, radians
+};
+
+inline constexpr LinkageConstants kLinkage{24, 24, 24, 7, 0.0006};
+
+// Everything the animation carries from step to step. x, y of the window hold
+// the first joint between steps; l* are the previous step's positions.
+struct LinkageState {
+  double phase = 0;       // control angle: falls by pi/8 at each revolution, never wrapped
+  double cx = 0, cy = 0;  // control pivot of this revolution
+  double ang = 0;         // drive angle
+  double px = 0, py = 0;  // drive pin
+  double lpx = 0, lpy = 0;
+  double lx = 0, ly = 0;  // previous first joint
+  double qx = 0, qy = 0;  // second joint
+  double lqx = 0, lqy = 0;
+  double outang = 0;     // angle of the second joint about the origin
+  double deg = 0;        // twice outang in degrees, to a tenth
+  std::int32_t idx = 0;  // lift entry of the trace point
+};
+
+// The linkage turned one drive step at a time. The origin, drive pin, first
+// joint and second joint form a rhombus of side 24, so the output crank stays
+// parallel to the coupler; the trace point plots the reference lift at the
+// drive angle against twice the output angle.
+class Animation {
+ public:
+  Animation(WindowNumbers& numbers, const LiftTable& lift, Surface& surface,
+            const LinkageConstants& constants)
+      : w_(numbers), lift_(lift), surface_(surface), k_(constants) {}
+
+  // Places the control pivot for the coming revolution, moves the control
+  // angle on and restarts the drive angle at 0.
+  void BeginRevolution();
+  // The drive angle's last value within this revolution: 10472 steps fit.
+  double LoopEnd() const { return loop_end_; }
+  // One step: solve both joints, erase and redraw the linkage, plot the trace.
+  void Step();
+  void Advance() { s_.ang = s_.ang + k_.inc; }
+
+  const LinkageState& state() const { return s_; }
+
+ private:
+  WindowNumbers& w_;
+  const LiftTable& lift_;
+  Surface& surface_;
+  const LinkageConstants k_;
+  LinkageState s_;
+  double loop_end_ = 0;
+};
+
+// Runs the animation without end, calling gate() after every step. Only an
+// exception from the gate (the program's end, or a fault) leaves it.
+template <class Gate>
+[[noreturn]] void AnimateLinkage(Animation& animation, Gate&& gate) {
+  for (;;) {
+    animation.BeginRevolution();
+    while (animation.state().ang <= animation.LoopEnd()) {
+      animation.Step();
+      gate();
+      animation.Advance();
+    }
+  }
+}
+
+}  // namespace cvvd

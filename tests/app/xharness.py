@@ -1,0 +1,163 @@
+"""A virtual X server, the real program in it, and ways to look at and poke it.
+
+Runs under Debian's /usr/bin/python3 with python3-xlib and python3-pil.
+"""
+import os
+import select
+import signal
+import subprocess
+import time
+
+from PIL import Image
+from Xlib import X, Xatom, display, protocol
+
+
+class Xvfb:
+    """An Xvfb server on a free display number, with no window manager."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                self.stop()
+                raise RuntimeError("Xvfb did not start")
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                self.stop()
+                raise RuntimeError("Xvfb exited at start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.display = display.Display(self.name)
+
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.name)
+        for key in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SDL_VIDEODRIVER"):
+            env.pop(key, None)
+        return env
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Program:
+    """The program running on an Xvfb server."""
+
+    def __init__(self, xvfb, binary):
+        self.x = xvfb
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(
+            ["env", "--default-signal=INT", binary], env=xvfb.env(),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = self._find_window()
+
+    def _find_window(self, timeout=10):
+        d = self.x.display
+        pid_atom = d.intern_atom("_NET_WM_PID")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("program exited: " + self.proc.stderr.read().decode())
+            for child in d.screen().root.query_tree().children:
+                prop = child.get_full_property(pid_atom, Xatom.CARDINAL)
+                if prop is not None and prop.value[0] == self.proc.pid:
+                    attrs = child.get_attributes()
+                    if attrs.map_state == X.IsViewable:
+                        return child
+            time.sleep(0.01)
+        raise RuntimeError("no window appeared")
+
+    def caption(self):
+        d = self.x.display
+        utf8 = d.intern_atom("UTF8_STRING")
+        prop = self.window.get_full_property(d.intern_atom("_NET_WM_NAME"), utf8)
+        if prop is not None:
+            value = prop.value
+            return value.decode("utf-8") if isinstance(value, bytes) else value
+        return self.window.get_wm_name()
+
+    def size(self):
+        g = self.window.get_geometry()
+        return g.width, g.height
+
+    def screenshot(self):
+        w, h = self.size()
+        raw = self.window.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
+        return Image.frombytes("RGB", (w, h), raw.data, "raw", "BGRX")
+
+    def wait_for(self, predicate, timeout=5, interval=0.02):
+        """Takes screenshots until predicate(image) holds; returns the image or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot()
+            if predicate(image):
+                return image
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(interval)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.x.env(), check=True,
+                       stdout=subprocess.DEVNULL, timeout=60)
+
+    def click(self, button=1, at=(300, 300)):
+        self.xdotool("mousemove", "--window", str(self.window.id), str(at[0]), str(at[1]),
+                     "click", str(button))
+
+    def key(self, *names):
+        self.xdotool("key", "--window", str(self.window.id), *names)
+
+    def request_close(self):
+        """What a close control does: WM_DELETE_WINDOW through WM_PROTOCOLS."""
+        d = self.x.display
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=self.window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+
+    def wait_exit(self, timeout=5):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None, b"", b""
+        return self.proc.returncode, out, err
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for stream in (self.proc.stdout, self.proc.stderr):
+            if stream:
+                stream.close()
+
+
+def pixel_near(image, x, y, colour, slack=1):
+    """True when colour is at (x, y) or within slack pixels of it."""
+    for dy in range(-slack, slack + 1):
+        for dx in range(-slack, slack + 1):
+            px, py = x + dx, y + dy
+            if 0 <= px < image.width and 0 <= py < image.height and image.getpixel((px, py)) == colour:
+                return True
+    return False
+
+
+def to_pixel(x, y):
+    """The window's coordinate mapping: (-60, -30) at the top-left, 25/3 and 20/3 pixels a unit."""
+    import math
+    return math.floor((x + 60) * 125 / 15 + 0.5), math.floor((y + 30) * 100 / 15 + 0.5)
