@@ -1,0 +1,200 @@
+#include "app/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "sim/fault.h"
+
+namespace cvvd {
+namespace {
+
+// The window point at the centre of pixel (px, py).
+float UnitX(int px) {
+  return float(px / kPixelsPerUnitX - 60);
+}
+float UnitY(int py) {
+  return float(py / kPixelsPerUnitY - 30);
+}
+
+int CountNonWhite(const Canvas& c) {
+  int n = 0;
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) n += c.ColourAt(x, y) != kWhite;
+  }
+  return n;
+}
+
+TEST(PixelMapping, PlacesTheCornerTheOriginAndTheUnits) {
+  struct Case {
+    float x, y;
+    double px, py;
+  } cases[] = {
+      {-60, -30, 0, 0},           {0, 0, 500, 200},   {1, 0, 508, 200},   {2, 0, 517, 200},
+      {3, 3, 525, 220},           {0, 1, 500, 207},   {55, 68, 958, 653}, {-0.3846f, 32, 497, 413},
+      {29.64f, 61.05f, 747, 607}, {-61, -31, -8, -7},
+  };
+  for (const Case& c : cases) {
+    const PixelPoint p = ToPixel(c.x, c.y);
+    EXPECT_EQ(p.x, c.px) << c.x << "," << c.y;
+    EXPECT_EQ(p.y, c.py) << c.x << "," << c.y;
+  }
+  // The canvas holds everything drawn: the curve's end and baseline plus a circle.
+  const PixelPoint far = ToPixel(55 + 1, 68 + 1.25f);
+  EXPECT_LT(far.x, Canvas::kWidth);
+  EXPECT_LT(far.y, Canvas::kHeight);
+}
+
+TEST(ColourLayout, SwapsRedAndBlueBothWays) {
+  EXPECT_EQ(SwapRedBlue(kRed), 0xFF0000u);
+  EXPECT_EQ(SwapRedBlue(kBlue), 0x0000FFu);
+  EXPECT_EQ(SwapRedBlue(kGreen), 0x00C000u);
+  EXPECT_EQ(SwapRedBlue(SwapRedBlue(0x123456u)), 0x123456u);
+}
+
+TEST(LinePixels, IncludeBothEndsAndOnePixelPerMajorStep) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {{0, 0, 0, 0},  {0, 0, 7, 0},    {0, 0, 0, -5}, {0, 0, 7, 3}, {0, 0, -3, 7},
+               {5, 5, -4, 2}, {2, -3, -6, -9}, {0, 0, 6, 6},  {0, 0, -6, 6}};
+  for (const Case& c : cases) {
+    std::set<std::pair<int, int>> seen;
+    int visits = 0;
+    ForEachLinePixel(c.x0, c.y0, c.x1, c.y1, [&](int x, int y) {
+      ++visits;
+      seen.insert({x, y});
+    });
+    const int steps = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
+    EXPECT_EQ(visits, steps + 1) << c.x1 << "," << c.y1;
+    EXPECT_EQ(int(seen.size()), visits);
+    EXPECT_TRUE(seen.count({c.x0, c.y0}));
+    EXPECT_TRUE(seen.count({c.x1, c.y1}));
+  }
+}
+
+TEST(CirclePixels, AreEightfoldSymmetricOnTheRadiusAndVisitedOnce) {
+  for (double r : {0.0, 0.4, 1.0, 2.5, 25.0 / 3, 8.0, 20.0, 37.7}) {
+    std::map<std::pair<int, int>, int> visits;
+    ForEachCirclePixel(0, 0, r, [&](int x, int y) { ++visits[{x, y}]; });
+    for (const auto& [p, n] : visits) {
+      EXPECT_EQ(n, 1) << "radius " << r << " pixel " << p.first << "," << p.second;
+      const auto [x, y] = p;
+      for (auto m : {std::pair{-x, y}, {x, -y}, {-x, -y}, {y, x}, {-y, x}, {y, -x}, {-y, -x}}) {
+        EXPECT_TRUE(visits.count(m)) << "radius " << r << " mirror of " << x << "," << y;
+      }
+      EXPECT_LT(std::fabs(std::hypot(x, y) - r), 1.0) << "radius " << r;
+    }
+  }
+  int n = 0;
+  ForEachCirclePixel(0, 0, 25.0 / 3, [&](int, int) { ++n; });
+  EXPECT_EQ(n, 48);  // the radius-1 circle the program draws
+}
+
+TEST(Canvas, DrawsShapesAtThePixelsTheMappingGives) {
+  Canvas c(40, 30);
+  c.PSet(UnitX(3), UnitY(4), kRed);
+  EXPECT_EQ(c.ColourAt(3, 4), kRed);
+  c.Line(UnitX(10), UnitY(20), UnitX(20), UnitY(25), kBlue);
+  EXPECT_EQ(c.ColourAt(10, 20), kBlue);
+  EXPECT_EQ(c.ColourAt(20, 25), kBlue);
+  c.Circle(UnitX(25), UnitY(10), 1, kGreen);
+  EXPECT_EQ(c.ColourAt(25, 2), kGreen);  // radius 25/3 rounds to 8 on the axes
+  EXPECT_EQ(c.ColourAt(33, 10), kGreen);
+  EXPECT_EQ(c.ColourAt(25, 10), kWhite);
+  EXPECT_EQ(CountNonWhite(c), 1 + 11 + 48);
+  c.Cls();
+  EXPECT_EQ(CountNonWhite(c), 0);
+}
+
+TEST(Canvas, DropsWhatFallsOutsideAndNeverWraps) {
+  Canvas c(10, 10);
+  // A line across the whole canvas and far beyond each edge.
+  c.Line(UnitX(-50), UnitY(-50), UnitX(60), UnitY(60), kRed);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(c.ColourAt(i, i), kRed) << i;
+  EXPECT_EQ(CountNonWhite(c), 10);
+  c.Cls();
+  // Shapes beyond each side leave nothing, not even on the opposite edge.
+  for (auto [x, y] : {std::pair{-3, 5}, {12, 5}, {5, -3}, {5, 12}, {-1, -1}, {10, 10}}) {
+    c.PSet(UnitX(x), UnitY(y), kRed);
+    c.Line(UnitX(x), UnitY(y), UnitX(x + (x < 0 ? -5 : 5)), UnitY(y), kRed);
+  }
+  c.Circle(UnitX(-20), UnitY(5), 1, kRed);
+  EXPECT_EQ(CountNonWhite(c), 0);
+  // A circle straddling the corner keeps only its part on the canvas.
+  c.Circle(UnitX(0), UnitY(0), 1, kRed);
+  EXPECT_EQ(c.ColourAt(8, 0), kRed);
+  EXPECT_EQ(c.ColourAt(0, 8), kRed);
+  EXPECT_EQ(CountNonWhite(c), 48 / 4 + 1);
+  // Lines to points far off the canvas still draw their visible part.
+  c.Cls();
+  c.Line(UnitX(0), UnitY(5), 1e7f, UnitY(5), kBlue);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(c.ColourAt(i, 5), kBlue);
+  c.Line(-3e38f, -3e38f, -2e38f, -2e38f, kBlue);
+  EXPECT_EQ(CountNonWhite(c), 10);
+}
+
+TEST(Canvas, DrawingAgainInWhiteRestoresWhite) {
+  Canvas c(120, 100);
+  c.Line(UnitX(5), UnitY(7), UnitX(97), UnitY(61), kRed);
+  c.Circle(UnitX(60), UnitY(50), 1, kBlue);
+  c.Circle(UnitX(30), UnitY(80), 3.3f, kBlue);
+  c.Line(UnitX(60), UnitY(50), UnitX(60), UnitY(50), kGreen);
+  c.PSet(UnitX(3), UnitY(90), kRed);
+  EXPECT_GT(CountNonWhite(c), 0);
+  c.Line(UnitX(5), UnitY(7), UnitX(97), UnitY(61), kWhite);
+  c.Circle(UnitX(60), UnitY(50), 1, kWhite);
+  c.Circle(UnitX(30), UnitY(80), 3.3f, kWhite);
+  c.Line(UnitX(60), UnitY(50), UnitX(60), UnitY(50), kWhite);
+  c.PSet(UnitX(3), UnitY(90), kWhite);
+  EXPECT_EQ(CountNonWhite(c), 0);
+}
+
+TEST(Canvas, InvalidCallsAreDrawingFaults) {
+  Canvas c(10, 10);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto expect_fault = [](auto&& draw, const char* what) {
+    try {
+      draw();
+      ADD_FAILURE() << what << " passed";
+    } catch (const Fault& f) {
+      EXPECT_EQ(f.kind(), Fault::Kind::kDrawing) << what;
+    }
+  };
+  expect_fault([&] { c.PSet(nan, 0, kRed); }, "NaN point");
+  expect_fault([&] { c.Line(0, 0, inf, 0, kRed); }, "infinite line");
+  expect_fault([&] { c.Circle(0, nan, 1, kRed); }, "NaN centre");
+  expect_fault([&] { c.Circle(-60, -30, -1, kRed); }, "negative radius");
+  expect_fault([&] { c.Circle(-60, -30, 1e9f, kRed); }, "huge radius");
+  expect_fault([&] { c.PSet(-60, -30, 0x1000000); }, "colour beyond 24 bits");
+  EXPECT_EQ(CountNonWhite(c), 0);
+}
+
+TEST(Canvas, KeepsTrackOfWhatChanged) {
+  Canvas c(200, 100);
+  EXPECT_TRUE(c.dirty().empty());
+  c.PSet(UnitX(3), UnitY(4), kRed);
+  c.PSet(UnitX(150), UnitY(90), kRed);
+  c.Line(UnitX(5), UnitY(5), UnitX(9), UnitY(6), kRed);
+  long area = 0;
+  for (const PixelRect& r : c.dirty()) area += r.area();
+  for (auto [x, y] : {std::pair{3, 4}, {150, 90}, {5, 5}, {9, 6}, {7, 5}}) {
+    bool covered = false;
+    for (const PixelRect& r : c.dirty()) covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+    EXPECT_TRUE(covered) << x << "," << y;
+  }
+  EXPECT_LT(area, 100);  // small boxes, not one spanning the canvas
+  c.ClearDirty();
+  c.PSet(-100, -100, kRed);  // off the canvas: nothing changed
+  EXPECT_TRUE(c.dirty().empty());
+  c.Cls();
+  ASSERT_FALSE(c.dirty().empty());
+  EXPECT_EQ(c.dirty().begin()->area(), 200 * 100);
+}
+
+}  // namespace
+}  // namespace cvvd
