@@ -49,10 +49,12 @@ SdlWindow::SdlWindow(std::string_view caption)
   // Without this SDL may recreate the X window when the window surface is
   // first used, and its id changes under anyone watching it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw NoWindow(NoDisplayReason() + " (" + SDL_GetError() + ")");
-  }
-  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+#ifdef __linux__
+  // Without a Wayland session, probing for one only prints its own complaint.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || ShowsNothing(SDL_GetCurrentVideoDriver())) {
     SDL_Quit();
     throw NoWindow(NoDisplayReason());
   }

@@ -15,7 +15,7 @@ from Xlib import X, Xatom, display, protocol
 class Xvfb:
     """An Xvfb server on a free display number, with no window manager."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1920, height=1200):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
@@ -161,3 +161,28 @@ def to_pixel(x, y):
     """The window's coordinate mapping: (-60, -30) at the top-left, 25/3 and 20/3 pixels a unit."""
     import math
     return math.floor((x + 60) * 125 / 15 + 0.5), math.floor((y + 30) * 100 / 15 + 0.5)
+
+
+def program_path():
+    return os.environ["CVVD_PROGRAM"]
+
+
+def expected_points():
+    """The pixels of the reference curve and of the first revolution's trace."""
+    out = subprocess.run([os.environ["CVVD_POINTS"]], check=True, capture_output=True, text=True)
+    curve, trace = [], []
+    for line in out.stdout.splitlines():
+        kind, x, y = line.split()
+        (curve if kind == "curve" else trace).append((int(x), int(y)))
+    return curve, trace
+
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+RED = (255, 0, 0)
+BLUE = (0, 0, 255)
+GREEN = (0, 192, 0)
+
+
+def count(image, colour):
+    return sum(1 for p in image.getdata() if p == colour)

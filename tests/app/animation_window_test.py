@@ -1,0 +1,110 @@
+"""The running mechanism in a real window, driven with xdotool as a user would."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xharness import (BLACK, BLUE, GREEN, RED, WHITE, Program, Xvfb, count,  # noqa: E402
+                      expected_points, program_path)
+
+# A point of the client area away from the drawing, for the pointer.
+EMPTY = (850, 100)
+
+
+def setUpModule():
+    global XVFB, CURVE, TRACE
+    XVFB = Xvfb()
+    CURVE, TRACE = expected_points()
+
+
+def tearDownModule():
+    XVFB.stop()
+
+
+def shows_linkage(image):
+    return count(image, BLUE) > 50 and count(image, GREEN) > 50
+
+
+class AnimationWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.program = Program(XVFB, program_path())
+        self.program.xdotool("mousemove", "--window", str(self.program.window.id), *map(str, EMPTY))
+
+    def tearDown(self):
+        self.program.stop()
+
+    def click(self, button=1):
+        self.program.xdotool("click", str(button))
+
+    def held_picture(self):
+        """Waits until two screenshots half a second apart are the same; returns it."""
+        for _ in range(3):
+            first = self.program.screenshot()
+            time.sleep(0.5)
+            second = self.program.screenshot()
+            if first.tobytes() == second.tobytes():
+                return second
+        return None
+
+    def test_click_holds_and_resumes(self):
+        first = self.program.screenshot()
+        moved = self.program.wait_for(lambda im: im.tobytes() != first.tobytes(), timeout=2)
+        self.assertIsNotNone(moved, "the picture does not change while running")
+
+        self.click()
+        held = self.held_picture()
+        self.assertIsNotNone(held, "a click did not hold the picture")
+        self.assertTrue(shows_linkage(held))
+
+        self.click(3)  # any button resumes
+        self.assertIsNotNone(
+            self.program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2),
+            "a second click did not set it going again")
+
+        self.click(2)
+        self.assertIsNotNone(self.held_picture(), "the middle button did not hold it")
+
+    def test_traces_pile_up_and_enter_clears_them(self):
+        time.sleep(3)
+        image = self.program.screenshot()
+        on_trace = [p for p in set(TRACE) if 0 <= p[0] < image.width]
+        red = sum(1 for p in on_trace if image.getpixel(p) == RED)
+        # A few may be wiped where the linkage crossed them.
+        self.assertGreater(red, 0.9 * len(on_trace), f"{red} of {len(on_trace)} trace pixels red")
+
+        self.click()
+        self.assertIsNotNone(self.held_picture())
+        self.program.xdotool("key", "Return")
+        curve = set(CURVE)
+
+        def curve_alone(im):
+            return all(im.getpixel(p) == BLACK for p in curve) and count(im, BLACK) == len(curve)
+
+        cleared = self.program.wait_for(curve_alone, timeout=2)
+        self.assertIsNotNone(cleared, "Enter did not leave the curve alone on white")
+        self.assertEqual(count(cleared, WHITE), cleared.width * cleared.height - len(curve))
+
+        self.click()
+        self.assertIsNotNone(self.program.wait_for(shows_linkage, timeout=2),
+                             "the linkage did not come back after resuming")
+
+    def test_other_keys_do_nothing_and_esc_ends(self):
+        for key in ("a", "space", "BackSpace", "Tab", "Left", "F5", "shift"):
+            self.program.xdotool("key", key)
+        self.click()
+        held = self.held_picture()
+        self.assertIsNotNone(held)
+        self.assertTrue(shows_linkage(held), "another key cleared the picture")
+        self.click()
+        time.sleep(0.3)
+        started = time.monotonic()
+        self.program.xdotool("key", "Escape")
+        status, _, err = self.program.wait_exit(timeout=1.5)
+        self.assertEqual(status, 0, err)
+        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertEqual(err, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()

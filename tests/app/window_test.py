@@ -1,0 +1,119 @@
+"""The window as a user meets it: caption, picture, repainting and the ways it ends."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xharness import (BLACK, WHITE, Program, Xvfb, expected_points, pixel_near,  # noqa: E402
+                      program_path, to_pixel)
+
+CAPTION = ("      Quorin  Continuously Variable Valve Duration ( CVVD )      "
+           "Mouse click: Suspend  Enter: Clear Screen   ESC: Quit            ")
+
+
+def setUpModule():
+    global XVFB, CURVE
+    XVFB = Xvfb()
+    CURVE, _ = expected_points()
+
+
+def tearDownModule():
+    XVFB.stop()
+
+
+def curve_shown(image):
+    """The peak, the right end of the baseline and a point on the slope are black, on white."""
+    return (image.getpixel((5, 5)) == WHITE and image.getpixel((900, 40)) == WHITE
+            and pixel_near(image, 497, 413, BLACK) and pixel_near(image, 958, 653, BLACK)
+            and pixel_near(image, *to_pixel(55 - 3000 / 65, 50), BLACK))
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.program = Program(XVFB, program_path())
+
+    def tearDown(self):
+        self.program.stop()
+
+    def test_caption_size_and_curve(self):
+        self.assertEqual(len(CAPTION), 130)
+        self.assertEqual(self.program.caption(), CAPTION)
+        width, height = self.program.size()
+        self.assertGreaterEqual(width, 959)
+        self.assertGreaterEqual(height, 654)
+        image = self.program.wait_for(curve_shown)
+        self.assertIsNotNone(image, "the curve never showed")
+        print(f"curve on screen {1000 * (time.monotonic() - self.program.started):.0f} ms after start")
+        # Baseline y = 68 is pixel row 653; the peak (-0.3846, 32) is at (497, 413).
+        self.assertEqual(to_pixel(50, 68), (917, 653))
+        for x in (917, 940, 958):
+            self.assertTrue(pixel_near(image, x, 653, BLACK, slack=0), x)
+        self.assertTrue(pixel_near(image, 497, 413, BLACK))
+        # White background away from the drawing.
+        for point in ((5, 5), (900, 40), (700, 500), (50, 600)):
+            self.assertEqual(image.getpixel(point), WHITE, point)
+        # Right of the traces' reach the curve is black, pixel for pixel.
+        right = [p for p in CURVE if p[0] > 890]
+        self.assertGreater(len(right), 50)
+        for p in right:
+            self.assertEqual(image.getpixel(p), BLACK, p)
+
+    def test_close_request_ends_with_status_zero(self):
+        self.assertIsNotNone(self.program.wait_for(curve_shown))
+        self.program.request_close()
+        status, _, err = self.program.wait_exit(timeout=3)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, b"")
+
+    def test_picture_survives_covering_and_resizing(self):
+        self.assertIsNotNone(self.program.wait_for(curve_shown))
+        d = XVFB.display
+        root = d.screen().root
+        cover = root.create_window(0, 0, 1100, 800, 0, d.screen().root_depth,
+                                   background_pixel=d.screen().black_pixel, override_redirect=True)
+        cover.map()
+        d.sync()
+        time.sleep(0.2)
+        cover.destroy()
+        d.sync()
+        image = self.program.wait_for(curve_shown, timeout=2)
+        self.assertIsNotNone(image, "the picture did not come back after being covered")
+
+        self.program.window.configure(width=1200, height=800)
+        d.sync()
+        beyond = ((1100, 100), (1199, 799), (1050, 653), (600, 790))
+        grown = self.program.wait_for(lambda im: im.size == (1200, 800) and curve_shown(im) and
+                                      all(im.getpixel(p) == WHITE for p in beyond))
+        self.assertIsNotNone(grown, "the grown window did not show the curve on white")
+
+
+class NoDisplayTest(unittest.TestCase):
+    def run_without(self, env):
+        done = subprocess.run([program_path()], env=env, capture_output=True, timeout=20)
+        lines = done.stderr.decode().strip().splitlines()
+        return done.returncode, lines
+
+    def base_env(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        return env
+
+    def test_no_display_set(self):
+        status, lines = self.run_without(self.base_env())
+        self.assertEqual(status, 1)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot open its window", lines[0])
+        self.assertIn("DISPLAY is not set", lines[0])
+
+    def test_display_that_does_not_answer(self):
+        status, lines = self.run_without(dict(self.base_env(), DISPLAY=":987"))
+        self.assertEqual(status, 1)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot open its window", lines[0])
+        self.assertIn(":987", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
