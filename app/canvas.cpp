@@ -70,6 +70,10 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 
 void DirtyRegion::Add(const PixelRect& r) {
   if (r.empty()) return;
+  for (int i = 0; i < count_; ++i) {
+    const PixelRect& q = rects_[i];
+    if (q.x0 <= r.x0 && q.y0 <= r.y0 && q.x1 >= r.x1 && q.y1 >= r.y1) return;  // already in
+  }
   // Merge into the rectangle that grows least, unless keeping r apart saves
   // more than it costs and there is room for it.
   int best = -1;
@@ -128,10 +132,28 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
       {std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1}, visible);
   if (!visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
-  if (inside)
-    ForEachLinePixel(ax, ay, bx, by, [&](int px, int py) { Put<false>(px, py, pixel); });
-  else
+  if (inside) {
+    PlotLineInside(ax, ay, bx, by, pixel);
+  } else {
     ForEachLinePixel(ax, ay, bx, by, [&](int px, int py) { Put<true>(px, py, pixel); });
+  }
+}
+
+// ForEachLinePixel's walk, stepping a pointer instead of coordinates: the
+// same pixels, max(|dx|, |dy|) + 1 of them.
+void Canvas::PlotLineInside(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const std::ptrdiff_t step_x = x0 < x1 ? 1 : -1;
+  const std::ptrdiff_t step_y = y0 < y1 ? width_ : -std::ptrdiff_t(width_);
+  std::uint32_t* p = &pixels_[std::size_t(y0) * width_ + x0];
+  int err = dx + dy;
+  for (int left = std::max(dx, -dy);; --left) {
+    *p = pixel;
+    if (left == 0) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, p += step_x;
+    if (e2 <= dx) err += dx, p += step_y;
+  }
 }
 
 void Canvas::Circle(float x, float y, float radius, Colour colour) {
@@ -150,10 +172,21 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   const bool inside = Touch({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1}, visible);
   if (!visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
-  if (inside)
-    ForEachCirclePixel(cx, cy, r, [&](int px, int py) { Put<false>(px, py, pixel); });
-  else
+  if (!inside) {
     ForEachCirclePixel(cx, cy, r, [&](int px, int py) { Put<true>(px, py, pixel); });
+    return;
+  }
+  // The program draws every circle with one radius: keep its pixels as
+  // offsets from the centre.
+  if (r != circle_radius_) {
+    circle_radius_ = r;
+    circle_offsets_.clear();
+    ForEachCirclePixel(0, 0, r, [&](int px, int py) {
+      circle_offsets_.push_back(std::ptrdiff_t(py) * width_ + px);
+    });
+  }
+  std::uint32_t* centre = &pixels_[std::size_t(cy) * width_ + cx];
+  for (const std::ptrdiff_t offset : circle_offsets_) centre[offset] = pixel;
 }
 
 Colour Canvas::ColourAt(int px, int py) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -131,6 +132,7 @@ class Canvas final : public Surface {
   void ClearDirty() { dirty_.Clear(); }
 
  private:
+  void PlotLineInside(int x0, int y0, int x1, int y1, std::uint32_t pixel);
   template <bool kClip>
   void Put(int px, int py, std::uint32_t pixel) {
     if (kClip && (px < 0 || py < 0 || px >= width_ || py >= height_)) return;
@@ -144,6 +146,8 @@ class Canvas final : public Surface {
   int height_;
   std::vector<std::uint32_t> pixels_;
   DirtyRegion dirty_;
+  double circle_radius_ = -1;
+  std::vector<std::ptrdiff_t> circle_offsets_;
 };
 
 }  // namespace cvvd

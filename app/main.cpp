@@ -11,6 +11,11 @@
 #include "app/sdl_window.h"
 #include "sim/fault.h"
 
+#ifdef CVVD_COUNT_STEPS
+#include <chrono>
+#include <cinttypes>
+#endif
+
 namespace {
 
 // A message box only where a desktop can answer it; under a bare X server it
@@ -30,22 +35,54 @@ int ReportFault(const std::string& what) {
   return 2;
 }
 
+#ifdef CVVD_COUNT_STEPS
+// The measuring variant: prints the clock and the step count once a second.
+class CountingPump final : public cvvd::EventPump {
+ public:
+  explicit CountingPump(cvvd::EventPump& pump) : pump_(pump) {}
+  void DoEvents(cvvd::Pass pass, cvvd::InputHandler& handler) override {
+    if (pass == cvvd::Pass::kAfterStep) ++steps_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_) {
+      const double t = std::chrono::duration<double>(now.time_since_epoch()).count();
+      std::printf("%.6f %" PRId64 "\n", t, steps_);
+      std::fflush(stdout);
+      next_ = now + std::chrono::seconds(1);
+    }
+    pump_.DoEvents(pass, handler);
+  }
+
+ private:
+  cvvd::EventPump& pump_;
+  std::int64_t steps_ = 0;
+  std::chrono::steady_clock::time_point next_{};
+};
+#endif
+
+int Run() {
+  cvvd::SdlWindow window(cvvd::kCaption);
+#ifdef CVVD_COUNT_STEPS
+  CountingPump pump(window);
+#else
+  cvvd::EventPump& pump = window;
+#endif
+  cvvd::Quorin MainWindow(window.canvas(), pump);
+  try {
+    MainWindow.Activate();
+  } catch (const cvvd::ProgramEnd&) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int, char**) {
   try {
-    cvvd::SdlWindow window(cvvd::kCaption);
-    cvvd::Quorin MainWindow(window.canvas(), window);
-    MainWindow.Activate();
-  } catch (const cvvd::ProgramEnd&) {
-    return 0;
+    return Run();
   } catch (const cvvd::NoWindow& e) {
     std::fprintf(stderr, "cvvd: cannot open its window: %s\n", e.what());
     return 1;
-  } catch (const cvvd::Fault& e) {
-    return ReportFault(e.what());
   } catch (const std::exception& e) {
     return ReportFault(e.what());
   }
-  return 0;
 }

@@ -39,6 +39,8 @@ class SdlWindow final : public EventPump {
   void DoEvents(Pass pass, InputHandler& handler) override;
   // Shows what changed on the canvas, or all of it after an exposure.
   void Present();
+  // The next Present shows the whole canvas.
+  void RepaintAll() { repaint_all_ = true; }
 
  private:
   void WaitUntil(Pacer::Time until);

@@ -30,6 +30,7 @@ fi
 # CI builds with warnings as errors.
 preset=release
 [ -n "${CI:-}" ] && preset=ci
+[ "$what" = bench ] && preset=bench
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset "$preset" >/dev/null
@@ -38,5 +39,5 @@ cmake --build --preset "$preset" -j "$jobs"
 case "$what" in
   run) exec "build/$preset/cvvd" ;;
   test) ctest --preset "$preset" -j "$jobs" ;;
-  bench) bash bench/run.sh ;;
+  bench) exec bash bench/run.sh "build/$preset" ;;
 esac

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -92,6 +93,34 @@ TEST(CirclePixels, AreEightfoldSymmetricOnTheRadiusAndVisitedOnce) {
   int n = 0;
   ForEachCirclePixel(0, 0, 25.0 / 3, [&](int, int) { ++n; });
   EXPECT_EQ(n, 48);  // the radius-1 circle the program draws
+}
+
+// The canvas's own loops against the reference walks, wholly on the canvas
+// and straddling its edges, with radii changing from call to call.
+TEST(Canvas, DrawsExactlyThePixelsOfTheReferenceWalks) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(-20, 120);
+  std::uniform_real_distribution<float> radius(0, 6);
+  for (int n = 0; n < 400; ++n) {
+    Canvas c(100, 80);
+    std::set<std::pair<int, int>> expected;
+    const auto keep = [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < 100 && y < 80) expected.insert({x, y});
+    };
+    const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+    c.Line(UnitX(x0), UnitY(y0), UnitX(x1), UnitY(y1), kRed);
+    ForEachLinePixel(x0, y0, x1, y1, keep);
+    const float r = n % 3 == 0 ? 1.0f : radius(rng);
+    c.Circle(UnitX(x1), UnitY(y0), r, kRed);
+    ForEachCirclePixel(x1, y0, r * kPixelsPerUnitX, keep);
+    std::set<std::pair<int, int>> drawn;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        if (c.ColourAt(x, y) == kRed) drawn.insert({x, y});
+      }
+    }
+    ASSERT_EQ(drawn, expected) << n;
+  }
 }
 
 TEST(Canvas, DrawsShapesAtThePixelsTheMappingGives) {
