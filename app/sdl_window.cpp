@@ -85,24 +85,27 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
     pacer_.Start(Pacer::Clock::now());
     pacing_ = true;
   }
+  bool input = false;
   if (pass == Pass::kAfterStep) {
     if (!pacer_.StepDone(Pacer::Clock::now())) return;  // the burst goes on
     Present();
-    WaitUntil(pacer_.next_frame());
+    input = WaitUntil(pacer_.next_frame());
     pacer_.FrameDone(Pacer::Clock::now());
   } else {
     Present();
-    WaitUntil(pacer_.next_frame());
+    input = WaitUntil(pacer_.next_frame());
     pacer_.Held(Pacer::Clock::now());
   }
-  Deliver(handler);
+  if (input) Deliver(handler);
 }
 
-void SdlWindow::WaitUntil(Pacer::Time until) {
+// Sleeps until the given time or until input comes. Returns whether there may
+// be events to fetch: false only when the wait ran out with none queued.
+bool SdlWindow::WaitUntil(Pacer::Time until) {
   const auto left = until - Pacer::Clock::now();
-  if (left <= Pacer::Clock::duration::zero()) return;
+  if (left <= Pacer::Clock::duration::zero()) return true;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // returns at once when input comes
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 void SdlWindow::Deliver(InputHandler& handler) {

@@ -43,7 +43,7 @@ class SdlWindow final : public EventPump {
   void RepaintAll() { repaint_all_ = true; }
 
  private:
-  void WaitUntil(Pacer::Time until);
+  bool WaitUntil(Pacer::Time until);
   void Deliver(InputHandler& handler);
   void CopyToSurface(SDL_Surface* surface, const PixelRect& rect);
 
