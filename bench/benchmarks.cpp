@@ -10,19 +10,13 @@
 #include "app/sdl_window.h"
 #include "sim/animation.h"
 #include "sim/link_solver.h"
+#include "tests/sim/recorder.h"
 
 namespace cvvd {
 namespace {
 
+using testing::NullSurface;
 constexpr double kPi = 3.141592653589793;
-
-class NullSurface final : public Surface {
- public:
-  void Cls() override {}
-  void PSet(float, float, Colour) override {}
-  void Line(float, float, float, float, Colour) override {}
-  void Circle(float, float, float, Colour) override {}
-};
 
 // Steps of the endless animation on a surface, revolution after revolution.
 template <class S>

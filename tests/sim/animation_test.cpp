@@ -10,17 +10,10 @@ namespace cvvd {
 namespace {
 
 using testing::DrawOp;
+using testing::NullSurface;
 using testing::Recorder;
 
 constexpr double kPi = 3.141592653589793;
-
-class NullSurface final : public Surface {
- public:
-  void Cls() override {}
-  void PSet(float, float, Colour) override {}
-  void Line(float, float, float, float, Colour) override {}
-  void Circle(float, float, float, Colour) override {}
-};
 
 class AnimationTest : public ::testing::Test {
  protected:

@@ -14,6 +14,15 @@ struct DrawOp {
   bool operator==(const DrawOp&) const = default;
 };
 
+// A surface that draws nothing, for the mechanism's figures alone.
+class NullSurface final : public Surface {
+ public:
+  void Cls() override {}
+  void PSet(float, float, Colour) override {}
+  void Line(float, float, float, float, Colour) override {}
+  void Circle(float, float, float, Colour) override {}
+};
+
 class Recorder final : public Surface {
  public:
   void Cls() override { ops.push_back({DrawOp::kCls}); }
