@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/canvas.h"
 #include "app/main_window.h"
@@ -71,18 +72,24 @@ void BM_RedrawReferenceCurve(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawReferenceCurve)->Unit(benchmark::kMicrosecond);
 
-// Presenting needs a real window; skipped without a display.
-std::unique_ptr<SdlWindow> OpenWindow(benchmark::State& state) {
-  try {
-    return std::make_unique<SdlWindow>("cvvd benchmark");
-  } catch (const NoWindow& e) {
-    state.SkipWithError(e.what());
-    return nullptr;
+// Presenting needs a real window, opened once for both benchmarks; they are
+// skipped without a display.
+SdlWindow* OpenWindow(benchmark::State& state) {
+  static std::unique_ptr<SdlWindow> window;
+  static std::string failure;
+  if (!window && failure.empty()) {
+    try {
+      window = std::make_unique<SdlWindow>("cvvd benchmark");
+    } catch (const NoWindow& e) {
+      failure = e.what();
+    }
   }
+  if (!window) state.SkipWithError(failure.c_str());
+  return window.get();
 }
 
 void BM_PresentWholeCanvas(benchmark::State& state) {
-  auto window = OpenWindow(state);
+  SdlWindow* window = OpenWindow(state);
   if (!window) return;
   for (auto _ : state) {
     window->RepaintAll();
@@ -93,7 +100,7 @@ BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 
 // One frame's worth of steps (1/60 s at the pace), then what they changed.
 void BM_PresentChangedPart(benchmark::State& state) {
-  auto window = OpenWindow(state);
+  SdlWindow* window = OpenWindow(state);
   if (!window) return;
   WindowNumbers w;
   w.pi = kPi;
