@@ -85,15 +85,12 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
     pacer_.Start(Pacer::Clock::now());
     pacing_ = true;
   }
-  bool input = false;
+  if (pass == Pass::kAfterStep && !pacer_.StepDone(Pacer::Clock::now())) return;  // burst goes on
+  Present();
+  const bool input = WaitUntil(pacer_.next_frame());
   if (pass == Pass::kAfterStep) {
-    if (!pacer_.StepDone(Pacer::Clock::now())) return;  // the burst goes on
-    Present();
-    input = WaitUntil(pacer_.next_frame());
     pacer_.FrameDone(Pacer::Clock::now());
   } else {
-    Present();
-    input = WaitUntil(pacer_.next_frame());
     pacer_.Held(Pacer::Clock::now());
   }
   if (input) Deliver(handler);
@@ -110,13 +107,11 @@ bool SdlWindow::WaitUntil(Pacer::Time until) {
 
 void SdlWindow::Deliver(InputHandler& handler) {
   SDL_PumpEvents();
-  queue_.clear();
+  batch_.clear();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    queue_.push_back(event);
+    TranslateEvent(event, batch_);
   }
-  batch_.clear();
-  for (const SDL_Event& e : queue_) TranslateEvent(e, batch_);
   for (const WindowEvent& e : batch_) {
     switch (e.kind) {
       case WindowEvent::Kind::kKey:

@@ -54,7 +54,6 @@ class SdlWindow final : public EventPump {
   bool repaint_all_ = true;
   SDL_Surface* last_surface_ = nullptr;
   std::vector<WindowEvent> batch_;
-  std::vector<SDL_Event> queue_;
   std::vector<SDL_Rect> rects_;
 };
 

@@ -168,17 +168,18 @@ TEST(Canvas, DropsWhatFallsOutsideAndNeverWraps) {
 
 TEST(Canvas, DrawingAgainInWhiteRestoresWhite) {
   Canvas c(120, 100);
-  c.Line(UnitX(5), UnitY(7), UnitX(97), UnitY(61), kRed);
-  c.Circle(UnitX(60), UnitY(50), 1, kBlue);
-  c.Circle(UnitX(30), UnitY(80), 3.3f, kBlue);
-  c.Line(UnitX(60), UnitY(50), UnitX(60), UnitY(50), kGreen);
-  c.PSet(UnitX(3), UnitY(90), kRed);
+  // The same calls, in their colours or all in white.
+  const auto draw = [&](bool erase) {
+    const auto in = [erase](Colour colour) { return erase ? kWhite : colour; };
+    c.Line(UnitX(5), UnitY(7), UnitX(97), UnitY(61), in(kRed));
+    c.Circle(UnitX(60), UnitY(50), 1, in(kBlue));
+    c.Circle(UnitX(30), UnitY(80), 3.3f, in(kBlue));
+    c.Line(UnitX(60), UnitY(50), UnitX(60), UnitY(50), in(kGreen));
+    c.PSet(UnitX(3), UnitY(90), in(kRed));
+  };
+  draw(false);
   EXPECT_GT(CountNonWhite(c), 0);
-  c.Line(UnitX(5), UnitY(7), UnitX(97), UnitY(61), kWhite);
-  c.Circle(UnitX(60), UnitY(50), 1, kWhite);
-  c.Circle(UnitX(30), UnitY(80), 3.3f, kWhite);
-  c.Line(UnitX(60), UnitY(50), UnitX(60), UnitY(50), kWhite);
-  c.PSet(UnitX(3), UnitY(90), kWhite);
+  draw(true);
   EXPECT_EQ(CountNonWhite(c), 0);
 }
 
