@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then runs the program (run), every
-# test (test) or the benchmarks (bench).
+# test in the normal and the sanitizer build (test) or the benchmarks (bench).
 #   bash scripts/dev.sh run | test | bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,17 +27,25 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# CI builds with warnings as errors.
+# CI builds with warnings as errors. The tests run twice: in the normal build,
+# then in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 preset=release
 [ -n "${CI:-}" ] && preset=ci
 [ "$what" = bench ] && preset=bench
+presets=("$preset")
+[ "$what" = test ] && presets+=(asan)
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
+for p in "${presets[@]}"; do
+  cmake --preset "$p" >/dev/null
+  cmake --build --preset "$p" -j "$jobs"
+done
 
 case "$what" in
   run) exec "build/$preset/cvvd" ;;
-  test) ctest --preset "$preset" -j "$jobs" ;;
+  test) for p in "${presets[@]}"; do
+    echo "== tests: $p build"
+    ctest --preset "$p" -j "$jobs"
+  done ;;
   bench) exec bash bench/run.sh "build/$preset" ;;
 esac
