@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/stderr_capture.h"
+#include "app/x11_connection.h"
 #include "sim/fault.h"
 
 namespace cvvd {
@@ -21,13 +24,15 @@ bool ShowsNothing(const char* driver) {
          SDL_strcmp(driver, "dummy") == 0;
 }
 
-std::string NoDisplayReason() {
+// said: what the window system's libraries wrote while trying, on one line.
+std::string NoDisplayReason(const std::string& said) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
     return "no display to show it on (DISPLAY is not set)";
   }
   const std::string name = display != nullptr && *display != '\0' ? display : wayland;
+  if (!said.empty()) return "the display \"" + name + "\" refused the connection (" + said + ")";
   return "the display \"" + name + "\" does not answer";
 }
 
@@ -42,6 +47,10 @@ Pacer::Clock::duration FramePeriod(SDL_Window* window) {
       std::chrono::duration<double>(1.0 / hz));
 }
 
+void WatchConnection(const char* driver) {
+  if (SDL_strcmp(driver, "x11") == 0) WatchX11Connection();
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(std::string_view caption)
@@ -49,15 +58,26 @@ SdlWindow::SdlWindow(std::string_view caption)
   // Without this SDL may recreate the X window when the window surface is
   // first used, and its id changes under anyone watching it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL drops a press that comes within 10 ms of the window gaining focus.
+  // Events are fetched once a frame, so the click that focuses the window
+  // always looks that close to it, and would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 #ifdef __linux__
   // Without a Wayland session, probing for one only prints its own complaint.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || ShowsNothing(SDL_GetCurrentVideoDriver())) {
-    SDL_Quit();
-    throw NoWindow(NoDisplayReason());
+  {
+    // A display that refuses the connection says why on standard error;
+    // that reason goes into the program's own one-line message instead.
+    StderrCapture capture;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || ShowsNothing(SDL_GetCurrentVideoDriver())) {
+      const std::string said = OneLine(capture.Take());
+      SDL_Quit();
+      throw NoWindow(NoDisplayReason(said));
+    }
   }
+  WatchConnection(SDL_GetCurrentVideoDriver());
   int width = kWidth, height = kHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {

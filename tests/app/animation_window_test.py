@@ -4,6 +4,9 @@ import sys
 import time
 import unittest
 
+from Xlib import X
+from Xlib.ext import xtest
+
 sys.path.insert(0, os.path.dirname(__file__))
 from xharness import (BLACK, BLUE, GREEN, RED, WHITE, Program, Xvfb, count,  # noqa: E402
                       expected_points, program_path)
@@ -37,23 +40,13 @@ class AnimationWindowTest(unittest.TestCase):
     def click(self, button=1):
         self.program.xdotool("click", str(button))
 
-    def held_picture(self):
-        """Waits until two screenshots half a second apart are the same; returns it."""
-        for _ in range(3):
-            first = self.program.screenshot()
-            time.sleep(0.5)
-            second = self.program.screenshot()
-            if first.tobytes() == second.tobytes():
-                return second
-        return None
-
     def test_click_holds_and_resumes(self):
         first = self.program.screenshot()
         moved = self.program.wait_for(lambda im: im.tobytes() != first.tobytes(), timeout=2)
         self.assertIsNotNone(moved, "the picture does not change while running")
 
         self.click()
-        held = self.held_picture()
+        held = self.program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
         self.assertTrue(shows_linkage(held))
 
@@ -63,7 +56,20 @@ class AnimationWindowTest(unittest.TestCase):
             "a second click did not set it going again")
 
         self.click(2)
-        self.assertIsNotNone(self.held_picture(), "the middle button did not hold it")
+        self.assertIsNotNone(self.program.held_picture(), "the middle button did not hold it")
+
+    def test_the_click_that_gives_the_window_focus_counts(self):
+        # With click-to-focus the window gains focus and sees the press at
+        # once; both reach the program in the same frame.
+        d = XVFB.display
+        d.set_input_focus(d.screen().root, X.RevertToParent, X.CurrentTime)
+        d.sync()
+        time.sleep(0.2)
+        self.program.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        xtest.fake_input(d, X.ButtonPress, 1)
+        xtest.fake_input(d, X.ButtonRelease, 1)
+        d.sync()
+        self.assertIsNotNone(self.program.held_picture(), "the focusing click was lost")
 
     def test_traces_pile_up_and_enter_clears_them(self):
         time.sleep(3)
@@ -74,7 +80,7 @@ class AnimationWindowTest(unittest.TestCase):
         self.assertGreater(red, 0.9 * len(on_trace), f"{red} of {len(on_trace)} trace pixels red")
 
         self.click()
-        self.assertIsNotNone(self.held_picture())
+        self.assertIsNotNone(self.program.held_picture())
         self.program.xdotool("key", "Return")
         curve = set(CURVE)
 
@@ -93,7 +99,7 @@ class AnimationWindowTest(unittest.TestCase):
         for key in ("a", "space", "BackSpace", "Tab", "Left", "F5", "shift"):
             self.program.xdotool("key", key)
         self.click()
-        held = self.held_picture()
+        held = self.program.held_picture()
         self.assertIsNotNone(held)
         self.assertTrue(shows_linkage(held), "another key cleared the picture")
         self.click()

@@ -4,7 +4,7 @@ Runs under Debian's /usr/bin/python3 with python3-xlib and python3-pil.
 """
 import os
 import select
-import signal
+import struct
 import subprocess
 import time
 
@@ -13,13 +13,17 @@ from Xlib import X, Xatom, display, protocol
 
 
 class Xvfb:
-    """An Xvfb server on a free display number, with no window manager."""
+    """An Xvfb server on a free display number, with no window manager.
 
-    def __init__(self, width=1920, height=1200):
+    With auth_file, the server admits only clients that show the cookie in it
+    (write one with write_cookie_file)."""
+
+    def __init__(self, width=1920, height=1200, auth_file=None):
         read_end, write_end = os.pipe()
+        auth = ["-auth", auth_file] if auth_file else []
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *auth],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -36,13 +40,18 @@ class Xvfb:
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
-        self.display = display.Display(self.name)
+        # A server with a cookie is only there to turn clients away.
+        self.display = None if auth_file else display.Display(self.name)
 
     def env(self):
         env = dict(os.environ, DISPLAY=self.name)
         for key in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SDL_VIDEODRIVER"):
             env.pop(key, None)
         return env
+
+    def kill(self, sig):
+        self.proc.send_signal(sig)
+        self.proc.wait(5)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -110,6 +119,16 @@ class Program:
                 return None
             time.sleep(interval)
 
+    def held_picture(self, gap=0.5, tries=3):
+        """Waits until two screenshots gap seconds apart are the same; returns it."""
+        for _ in range(tries):
+            first = self.screenshot()
+            time.sleep(gap)
+            second = self.screenshot()
+            if first.tobytes() == second.tobytes():
+                return second
+        return None
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.x.env(), check=True,
                        stdout=subprocess.DEVNULL, timeout=60)
@@ -145,6 +164,15 @@ class Program:
         for stream in (self.proc.stdout, self.proc.stderr):
             if stream:
                 stream.close()
+
+
+def write_cookie_file(path):
+    """An Xauthority file with one random MIT-MAGIC-COOKIE-1 for any display."""
+    def field(data):
+        return struct.pack(">H", len(data)) + data
+    with open(path, "wb") as f:
+        f.write(struct.pack(">H", 0xFFFF) + field(b"") + field(b"") +
+                field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
 
 
 def pixel_near(image, x, y, colour, slack=1):

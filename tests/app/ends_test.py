@@ -1,0 +1,168 @@
+"""Every way the program ends: the clean ones with status 0 and nothing on
+standard error, and the ones it must report."""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xharness import Program, Xvfb, program_path, write_cookie_file  # noqa: E402
+
+# A point of the client area away from the drawing, for the pointer.
+EMPTY = (850, 100)
+
+
+def setUpModule():
+    global XVFB
+    XVFB = Xvfb()
+
+
+def tearDownModule():
+    XVFB.stop()
+
+
+def start(xvfb, suspended):
+    program = Program(xvfb, program_path())
+    program.xdotool("mousemove", "--window", str(program.window.id), *map(str, EMPTY))
+    if suspended:
+        program.xdotool("click", "1")
+        if program.held_picture(gap=0.3) is None:
+            program.stop()
+            raise AssertionError("a click did not suspend it")
+    else:
+        time.sleep(0.2)
+    return program
+
+
+class CleanEndsTest(unittest.TestCase):
+    def end_cleanly(self, how, suspended):
+        program = start(XVFB, suspended)
+        try:
+            how(program)
+            status, _, err = program.wait_exit(timeout=3)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(err, b"")
+        finally:
+            program.stop()
+
+    def test_each_way_running_and_suspended(self):
+        ways = {
+            "Esc": lambda p: p.xdotool("key", "Escape"),
+            "close request": lambda p: p.request_close(),
+            "SIGTERM": lambda p: p.proc.send_signal(signal.SIGTERM),
+            "SIGINT": lambda p: p.proc.send_signal(signal.SIGINT),
+        }
+        for name, how in ways.items():
+            for suspended in (False, True):
+                with self.subTest(way=name, suspended=suspended):
+                    self.end_cleanly(how, suspended)
+
+    def test_close_request_in_a_burst_of_enter_presses(self):
+        def close_mid_burst(program):
+            burst = subprocess.Popen(
+                ["xdotool", "key", "--window", str(program.window.id), "--delay", "1",
+                 "--repeat", "400", "Return"],
+                env=XVFB.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(0.3)
+                self.assertIsNone(burst.poll(), "the burst was over too soon")
+                program.request_close()
+                status, _, err = program.wait_exit(timeout=3)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(err, b"")
+            finally:
+                burst.kill()
+                burst.wait()
+
+        for suspended in (False, True):
+            with self.subTest(suspended=suspended):
+                program = start(XVFB, suspended)
+                try:
+                    close_mid_burst(program)
+                finally:
+                    program.stop()
+
+
+class LostDisplayTest(unittest.TestCase):
+    """The X server goes away under the running program."""
+
+    def test_server_killed_or_stopped(self):
+        for sig in (signal.SIGKILL, signal.SIGTERM):
+            for suspended in (False, True):
+                with self.subTest(signal=sig.name, suspended=suspended):
+                    xvfb = Xvfb(width=1280, height=1024)
+                    program = start(xvfb, suspended)
+                    try:
+                        xvfb.kill(sig)
+                        status, _, err = program.wait_exit(timeout=1.0)
+                        self.assertIsNotNone(status, "still running a second after the server died")
+                        # A negative status is a signal: a crash, perhaps a core dump.
+                        self.assertGreater(status, 0)
+                        lines = err.decode().strip().splitlines()
+                        self.assertEqual(len(lines), 1, lines)
+                        self.assertIn("cvvd: lost its window", lines[0])
+                        self.assertIn(xvfb.name, lines[0])
+                    finally:
+                        program.stop()
+                        xvfb.stop()
+
+
+class NoDisplayTest(unittest.TestCase):
+    def run_with(self, **env):
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+        done = subprocess.run([program_path()], env=dict(base, **env), capture_output=True,
+                              timeout=20)
+        return done.returncode, done.stderr.decode().strip().splitlines()
+
+    def assert_one_line(self, status, lines, *parts):
+        self.assertEqual(status, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("cvvd: cannot open its window: "), lines[0])
+        for part in parts:
+            self.assertIn(part, lines[0])
+
+    def test_no_display_set(self):
+        self.assert_one_line(*self.run_with(), "DISPLAY is not set")
+
+    def test_displays_that_cannot_be_reached(self):
+        # No server on that number; nothing listening on that TCP port; a
+        # host that does not exist; a name that is not a display at all.
+        for name in (":987", "localhost:87", "no-such-host.invalid:0", "garbage"):
+            with self.subTest(display=name):
+                self.assert_one_line(*self.run_with(DISPLAY=name), f'"{name}" does not answer')
+
+    def test_display_that_refuses_the_connection(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cookie = os.path.join(folder, "cookie")
+            write_cookie_file(cookie)
+            xvfb = Xvfb(width=1280, height=1024, auth_file=cookie)
+            try:
+                for shown in (None, os.path.join(folder, "none")):
+                    with self.subTest(xauthority=shown):
+                        env = {"DISPLAY": xvfb.name}
+                        if shown:
+                            env["XAUTHORITY"] = shown
+                        self.assert_one_line(*self.run_with(**env),
+                                             f'"{xvfb.name}" refused the connection (',
+                                             "uthoriz")
+                # With the cookie it is let in, so the refusal above was the server's.
+                program = subprocess.Popen([program_path()], env=dict(
+                    os.environ, DISPLAY=xvfb.name, XAUTHORITY=cookie),
+                    stderr=subprocess.PIPE)
+                try:
+                    time.sleep(1)
+                    self.assertIsNone(program.poll(), program.stderr.read() if program.poll() else "")
+                finally:
+                    program.kill()
+                    program.wait()
+                    program.stderr.close()
+            finally:
+                xvfb.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
