@@ -1,0 +1,98 @@
+"""An input storm: thousands of presses of mixed buttons and keys, as fast as
+xdotool sends them. The program must come out of it unharmed."""
+import os
+import string
+import sys
+import time
+import unittest
+
+from Xlib import X
+
+sys.path.insert(0, os.path.dirname(__file__))
+from xharness import BLACK, Program, Xvfb, count, expected_points, program_path  # noqa: E402
+
+EMPTY = (850, 100)
+BUTTONS = ("1", "2", "3", "8", "9")  # left, middle, right and the two side buttons
+KEYS = (list(string.ascii_lowercase) + list(string.digits) +
+        ["space", "BackSpace", "Tab", "Left", "Right", "Up", "Down"] +
+        [f"F{n}" for n in range(1, 13)] + ["Return"])
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def storm(presses, keys):
+    """xdotool's arguments for the presses and keys, interleaved, ending with Enter."""
+    args = []
+    for i in range(max(presses, keys)):
+        if i < presses:
+            args += ["click", "--delay", "0", BUTTONS[i % len(BUTTONS)]]
+        if i < keys:
+            key = "Return" if i == keys - 1 else KEYS[(i * 7) % len(KEYS)]
+            args += ["key", "--delay", "0", key]
+    return args
+
+
+class StormTest(unittest.TestCase):
+    def setUp(self):
+        self.xvfb = Xvfb()
+        self.curve = set(expected_points()[0])
+        self.program = Program(self.xvfb, program_path())
+        self.program.xdotool("mousemove", "--window", str(self.program.window.id),
+                             *map(str, EMPTY))
+        self.program.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.xvfb.display.sync()
+
+    def tearDown(self):
+        self.program.stop()
+        self.xvfb.stop()
+
+    def test_survives_two_thousand_presses_and_keys(self):
+        program = self.program
+        time.sleep(1.5)  # settled: the curve drawn, the first revolution done
+        before = resident_kb(program.proc.pid)
+
+        # An odd number of presses first, the last key Enter: it ends suspended,
+        # showing the curve alone, whole.
+        started = time.monotonic()
+        program.xdotool(*storm(1999, 2000))
+        print(f"storm sent in {time.monotonic() - started:.2f} s")
+        self.assertIsNone(program.proc.poll(), "the storm ended the program")
+
+        def curve_alone(im):
+            return all(im.getpixel(p) == BLACK for p in self.curve) and \
+                count(im, BLACK) == len(self.curve)
+
+        held = program.held_picture()
+        self.assertIsNotNone(held, "odd presses, but it is not suspended")
+        self.assertTrue(curve_alone(held), "the curve is not whole after the last Enter")
+
+        # The two-thousandth press sets it going again, at once.
+        program.xdotool("click", "--delay", "0", "1")
+        clicked = time.monotonic()
+        moved = program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2,
+                                 interval=0.002)
+        self.assertIsNotNone(moved, "a click after the storm did not resume it")
+        print(f"resumed {1000 * (time.monotonic() - clicked):.0f} ms after the click")
+
+        time.sleep(0.5)
+        after = resident_kb(program.proc.pid)
+        print(f"resident memory {before} kB before the storm, {after} kB after")
+        # AddressSanitizer holds freed memory back on purpose, so there the
+        # figure says nothing about the program.
+        if not os.environ.get("CVVD_SANITIZED"):
+            self.assertLessEqual(abs(after - before), 1024)
+
+        program.xdotool("key", "Escape")
+        status, _, err = program.wait_exit(timeout=3)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
