@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,7 +78,7 @@ template <class Plot>
 void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
   const double r2 = radius * radius;
   int dx = 0;
-  int dy = static_cast<int>(radius + 0.5);
+  int dy = static_cast<int>(std::lround(radius));  // radius >= 0: halves go up
   while (dx <= dy) {
     if (dy == 0) {
       plot(cx, cy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -157,7 +158,8 @@ void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
   const int x1 = std::min(r.x1, surface->w), y1 = std::min(r.y1, surface->h);
   if (r.x0 >= x1 || r.y0 >= y1) return;
   const int bpp = surface->format->BytesPerPixel;
-  auto* dst = static_cast<Uint8*>(surface->pixels) + r.y0 * surface->pitch + r.x0 * bpp;
+  auto* dst = static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(r.y0) * surface->pitch +
+              std::ptrdiff_t(r.x0) * bpp;
   const int pitch = canvas_.width() * int(sizeof(std::uint32_t));
   if (SDL_ConvertPixels(x1 - r.x0, y1 - r.y0, SDL_PIXELFORMAT_RGB888, canvas_.Row(r.y0) + r.x0,
                         pitch, surface->format->format, dst, surface->pitch) != 0) {
