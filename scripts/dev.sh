@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and then runs the program (run), every
-# test in the normal and the sanitizer build (test) or the benchmarks (bench).
-#   bash scripts/dev.sh run | test | bench
+# Installs what is missing, builds, and then:
+#   run      starts the program
+#   test     runs every test in the normal build and in the sanitizer build,
+#            then the headless tests under valgrind
+#   bench    runs the benchmarks and the measuring script
+#   longrun  runs the animation for 2000 revolutions without a window (2 min)
+#   soak     runs the program under Xvfb for 10 minutes, reporting each minute
+#   tidy     runs clang-tidy on every source of the project
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-run}
-case "$what" in run | test | bench) ;; *)
-  echo "usage: bash scripts/dev.sh run|test|bench" >&2
+case "$what" in run | test | bench | longrun | soak | tidy) ;; *)
+  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy" >&2
   exit 2
   ;;
 esac
@@ -15,6 +20,8 @@ esac
 # Debian/Ubuntu packages the build, the tests and the benchmarks use.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool python3 python3-xlib python3-pil)
+[ "$what" = test ] && packages+=(valgrind)
+[ "$what" = tidy ] && packages+=(clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,15 +34,25 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ "$what" = tidy ]; then
+  # Its own configuration, so the benchmarks' sources are in the compile database too.
+  cmake -S . -B build/tidy -G Ninja -DCVVD_BENCH=ON >/dev/null
+  ls app/*.cpp sim/*.cpp tests/*/*.cpp bench/*.cpp |
+    xargs -P "$jobs" -n 1 clang-tidy -p build/tidy --quiet
+  echo "clang-tidy: clean"
+  exit 0
+fi
+
 # CI builds with warnings as errors. The tests run twice: in the normal build,
 # then in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 preset=release
 [ -n "${CI:-}" ] && preset=ci
-[ "$what" = bench ] && preset=bench
+case "$what" in bench | longrun | soak) preset=bench ;; esac
 presets=("$preset")
 [ "$what" = test ] && presets+=(asan)
 
-jobs=$(nproc 2>/dev/null || echo 2)
 for p in "${presets[@]}"; do
   cmake --preset "$p" >/dev/null
   cmake --build --preset "$p" -j "$jobs"
@@ -43,9 +60,16 @@ done
 
 case "$what" in
   run) exec "build/$preset/cvvd" ;;
-  test) for p in "${presets[@]}"; do
-    echo "== tests: $p build"
-    ctest --preset "$p" -j "$jobs"
-  done ;;
+  test)
+    for p in "${presets[@]}"; do
+      echo "== tests: $p build"
+      ctest --preset "$p" -j "$jobs"
+    done
+    echo "== headless tests under valgrind"
+    valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
+      "build/$preset/tests/cvvd_tests" --gtest_brief=1
+    ;;
   bench) exec bash bench/run.sh "build/$preset" ;;
+  longrun) exec "build/$preset/bench/cvvd_long_run" ;;
+  soak) exec /usr/bin/python3 bench/soak.py "build/$preset/cvvd" ;;
 esac
