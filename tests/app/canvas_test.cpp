@@ -93,6 +93,10 @@ TEST(CirclePixels, AreEightfoldSymmetricOnTheRadiusAndVisitedOnce) {
   int n = 0;
   ForEachCirclePixel(0, 0, 25.0 / 3, [&](int, int) { ++n; });
   EXPECT_EQ(n, 48);  // the radius-1 circle the program draws
+  // Just under a half rounds down to a single pixel, not up to a ring of four.
+  n = 0;
+  ForEachCirclePixel(0, 0, 0.49999999999999994, [&](int, int) { ++n; });
+  EXPECT_EQ(n, 1);
 }
 
 // The canvas's own loops against the reference walks, wholly on the canvas
