@@ -3,6 +3,7 @@
 #ifdef CVVD_HAVE_X11
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #endif
@@ -26,6 +27,10 @@ int LostDisplay(Display* display) {
 
 void WatchX11Connection() {
   XSetIOErrorHandler(LostDisplay);
+  // The X library writes to its socket without MSG_NOSIGNAL: a write after
+  // the server died would end the program by SIGPIPE, silently, before the
+  // handler could say anything. Ignored, the write fails and the handler runs.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 #else
 void WatchX11Connection() {}

@@ -37,6 +37,14 @@ def start(xvfb, suspended):
     return program
 
 
+def ignores_sigpipe(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("SigIgn:"):
+                return bool(int(line.split()[1], 16) & (1 << (signal.SIGPIPE - 1)))
+    return False
+
+
 class CleanEndsTest(unittest.TestCase):
     def end_cleanly(self, how, suspended):
         program = start(XVFB, suspended)
@@ -96,6 +104,8 @@ class LostDisplayTest(unittest.TestCase):
                     xvfb = Xvfb(width=1280, height=1024)
                     program = start(xvfb, suspended)
                     try:
+                        # A write to the dead connection must not end it silently.
+                        self.assertTrue(ignores_sigpipe(program.proc.pid))
                         xvfb.kill(sig)
                         status, _, err = program.wait_exit(timeout=1.0)
                         self.assertIsNotNone(status, "still running a second after the server died")
