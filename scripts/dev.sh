@@ -40,7 +40,8 @@ if [ "$what" = tidy ]; then
   # Its own configuration, so the benchmarks' sources are in the compile database too.
   cmake -S . -B build/tidy -G Ninja -DCVVD_BENCH=ON >/dev/null
   ls app/*.cpp sim/*.cpp tests/*/*.cpp bench/*.cpp |
-    xargs -P "$jobs" -n 1 clang-tidy -p build/tidy --quiet
+    xargs -P "$jobs" -n 1 clang-tidy -p build/tidy --quiet 2>&1 |
+    { grep -v "^[0-9]* warnings generated\.$" || true; }
   echo "clang-tidy: clean"
   exit 0
 fi
