@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Program, Xvfb, program_path, write_cookie_file  # noqa: E402
+from xharness import BLUE, Program, Xvfb, count, program_path, write_cookie_file  # noqa: E402
 
 # A point of the client area away from the drawing, for the pointer.
 EMPTY = (850, 100)
@@ -69,13 +69,17 @@ class CleanEndsTest(unittest.TestCase):
                     self.end_cleanly(how, suspended)
 
     def test_close_request_in_a_burst_of_enter_presses(self):
-        def close_mid_burst(program):
+        def close_mid_burst(program, suspended):
             burst = subprocess.Popen(
                 ["xdotool", "key", "--window", str(program.window.id), "--delay", "1",
-                 "--repeat", "400", "Return"],
+                 "--repeat", "3000", "Return"],
                 env=XVFB.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 time.sleep(0.3)
+                if suspended:
+                    # Enter clears the held picture: the presses are arriving.
+                    self.assertIsNotNone(program.wait_for(lambda im: count(im, BLUE) == 0,
+                                                          timeout=1), "no Enter arrived")
                 self.assertIsNone(burst.poll(), "the burst was over too soon")
                 program.request_close()
                 status, _, err = program.wait_exit(timeout=3)
@@ -89,7 +93,7 @@ class CleanEndsTest(unittest.TestCase):
             with self.subTest(suspended=suspended):
                 program = start(XVFB, suspended)
                 try:
-                    close_mid_burst(program)
+                    close_mid_burst(program, suspended)
                 finally:
                     program.stop()
 
