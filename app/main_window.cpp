@@ -36,8 +36,12 @@ void Quorin::KeyPress(std::int16_t code) {
     throw ProgramEnd{};
   }
   if (code == 13) {
+    // A second Enter with no step between would draw the very same picture;
+    // skipping it keeps a flood of Enters from holding up other input.
+    if (curve_alone_) return;
     surface_.Cls();
     RedrawReferenceCurve(lift, surface_);
+    curve_alone_ = true;
   }
 }
 
@@ -46,6 +50,7 @@ void Quorin::MouseDown(int, int, float, float) {
 }
 
 void Quorin::PauseGate() {
+  curve_alone_ = false;  // a step has just drawn the linkage and a trace point
   Pass pass = Pass::kAfterStep;
   do {
     pump_.DoEvents(pass, *this);

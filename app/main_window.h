@@ -26,7 +26,8 @@ class Quorin final : public InputHandler {
   void Activate();
 
   // Esc clears the window and ends the program; Enter clears it and redraws
-  // the reference curve; every other character does nothing.
+  // the reference curve (unless nothing was drawn since the last Enter);
+  // every other character does nothing.
   void KeyPress(std::int16_t code) override;
   // Any button toggles the suspend state.
   void MouseDown(int button, int shift, float x, float y) override;
@@ -48,6 +49,7 @@ class Quorin final : public InputHandler {
   EventPump& pump_;
   Colour fore_color_ = 0;
   bool activated_ = false;
+  bool curve_alone_ = false;  // the surface shows what Enter leaves: the curve alone
 };
 
 }  // namespace cvvd

@@ -147,6 +147,25 @@ TEST(PauseGate, EnterThenEscInOnePassRedrawsFirstThenEnds) {
   EXPECT_EQ(surface.ops.back().kind, DrawOp::kCls);
 }
 
+// A flood of Enters costs one redraw until a step draws again: the picture
+// would be the same.
+TEST(PauseGate, EnterAfterEnterWithNoStepBetweenDrawsNothingMore) {
+  Recorder surface;
+  const std::vector<Input> flood(50, kEnter);
+  ScriptedPump pump({{}, {Press()}, flood, flood, {Press()}, {kEnter, kEnter, kEsc}});
+  Quorin form(surface, pump);
+  std::vector<std::size_t> ops_at_call;
+  pump.before_call = [&](std::size_t) { ops_at_call.push_back(surface.ops.size()); };
+  EXPECT_THROW(form.Activate(), ProgramEnd);
+  ASSERT_EQ(ops_at_call.size(), 6u);
+  EXPECT_EQ(pump.passes, (std::vector<Pass>{A, A, H, H, H, A}));
+  EXPECT_EQ(ops_at_call[3] - ops_at_call[2], 1u + 7201);  // the first of the flood
+  EXPECT_EQ(ops_at_call[4], ops_at_call[3]);              // the rest, and the next flood
+  // Resumed, one step of 19 operations, then Enter draws again, once, before Esc's clear.
+  EXPECT_EQ(surface.ops.size() - ops_at_call[5], 1u + 7201 + 1);
+  EXPECT_EQ(ops_at_call[5] - ops_at_call[4], 19u);
+}
+
 // Draws on both a canvas and a recorder.
 class Tee final : public Surface {
  public:
