@@ -48,10 +48,6 @@ Pacer::Clock::duration FramePeriod(SDL_Window* window) {
       std::chrono::duration<double>(1.0 / hz));
 }
 
-void WatchConnection(const char* driver) {
-  if (SDL_strcmp(driver, "x11") == 0) WatchX11Connection();
-}
-
 }  // namespace
 
 SdlWindow::SdlWindow(std::string_view caption)
@@ -68,6 +64,7 @@ SdlWindow::SdlWindow(std::string_view caption)
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
+  WatchX11Connection();  // before SDL connects, so that SDL keeps the handlers
   {
     // A display that refuses the connection says why on standard error;
     // that reason goes into the program's own one-line message instead.
@@ -78,7 +75,6 @@ SdlWindow::SdlWindow(std::string_view caption)
       throw NoWindow(NoDisplayReason(said));
     }
   }
-  WatchConnection(SDL_GetCurrentVideoDriver());
   int width = kWidth, height = kHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {

@@ -2,6 +2,7 @@
 
 #ifdef CVVD_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,7 +12,19 @@
 namespace cvvd {
 
 #ifdef CVVD_HAVE_X11
+
+bool IsHarmlessX11Error(int request_code, int error_code) {
+  return request_code == X_SendEvent && error_code == BadWindow;
+}
+
 namespace {
+
+XErrorHandler previous_error_handler = nullptr;
+
+int OnError(Display* display, XErrorEvent* error) {
+  if (IsHarmlessX11Error(error->request_code, error->error_code)) return 0;
+  return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
 
 // Xlib calls this when the connection breaks. Nothing can be shown any more
 // and every X call would fail, so the program ends here, without unwinding
@@ -27,13 +40,21 @@ int LostDisplay(Display* display) {
 
 void WatchX11Connection() {
   XSetIOErrorHandler(LostDisplay);
+  // Every other error goes on to Xlib's own handler, as before.
+  previous_error_handler = XSetErrorHandler(OnError);
   // The X library writes to its socket without MSG_NOSIGNAL: a write after
   // the server died would end the program by SIGPIPE, silently, before the
   // handler could say anything. Ignored, the write fails and the handler runs.
   std::signal(SIGPIPE, SIG_IGN);
 }
+
 #else
+
+bool IsHarmlessX11Error(int, int) {
+  return false;
+}
 void WatchX11Connection() {}
+
 #endif
 
 }  // namespace cvvd

@@ -4,7 +4,17 @@ namespace cvvd {
 
 // From now on, a broken connection to the X server (the server stopped or
 // was killed) ends the program at once with its own message on standard
-// error and exit status 1. Does nothing where the program is built without X.
+// error and exit status 1, and X errors that only mean a window is already
+// gone are let pass. Call it before SDL connects: SDL puts back, when it
+// quits, the error handler it found at the start. Does nothing where the
+// program is built without X.
 void WatchX11Connection();
+
+// Whether an X error, given by the protocol's request and error codes, is
+// one to let pass: a BadWindow from SendEvent. SDL wakes its own event wait
+// by sending its window an event over a second connection; as the window is
+// destroyed at the end, that event can reach the server after the window is
+// gone, and Xlib's default handler would end the program with status 1.
+bool IsHarmlessX11Error(int request_code, int error_code);
 
 }  // namespace cvvd

@@ -98,6 +98,17 @@ class CleanEndsTest(unittest.TestCase):
                     program.stop()
 
 
+class LateErrorTest(unittest.TestCase):
+    @unittest.skipUnless(os.environ.get("CVVD_X11_PROBE"), "built without X")
+    def test_an_error_for_a_window_already_gone_is_let_pass(self):
+        # SDL wakes its own event wait by sending its window an event over a
+        # second connection; at the end the window can be gone by the time
+        # the server sees it, and the error comes back as SDL closes.
+        done = subprocess.run([os.environ["CVVD_X11_PROBE"]], env=XVFB.env(),
+                              capture_output=True, timeout=20)
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"survived\n", b""))
+
+
 class LostDisplayTest(unittest.TestCase):
     """The X server goes away under the running program."""
 
