@@ -16,8 +16,7 @@ TEST(OneLine, KeepsPrintableTextOnOneTrimmedLine) {
   };
   const Case cases[] = {
       {"", ""},
-      {"Authorization required, but no authorization protocol specified\n\n",
-       "Authorization required, but no authorization protocol specified"},
+      {"Maximum number of clients reached\n\n", "Maximum number of clients reached"},
       {"  two\r\nlines\t here \n", "two lines here"},
       {"escape \x1b[31mred\x1b[0m bell\a", "escape [31mred[0m bell"},
       {"\xc3\xa9t\xc3\xa9", "t"},
@@ -37,13 +36,13 @@ TEST(StderrCapture, HoldsBackDirectWritesUntilTaken) {
   std::string taken;
   {
     StderrCapture capture;
-    const char text[] = "No protocol specified\n";
+    const char text[] = "Authorization required\n";
     ASSERT_EQ(::write(STDERR_FILENO, text, sizeof text - 1), ssize_t(sizeof text - 1));
     std::fputs("and through stdio\n", stderr);
     taken = capture.Take();
     EXPECT_EQ(capture.Take(), "");
   }
-  EXPECT_EQ(taken, "No protocol specified\nand through stdio\n");
+  EXPECT_EQ(taken, "Authorization required\nand through stdio\n");
 
   testing::internal::CaptureStderr();
   {
