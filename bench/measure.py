@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
-from xharness import BLACK, WHITE, Program, Xvfb, pixel_near  # noqa: E402
+from xharness import BLACK, WHITE, Program, Xvfb, pixel_near, status_kb  # noqa: E402
 
 HZ = os.sysconf("SC_CLK_TCK")
 
@@ -23,13 +23,6 @@ def share(pid, seconds):
     time.sleep(seconds)
     t1, c1 = time.monotonic(), cpu_seconds(pid)
     return 100 * (c1 - c0) / (t1 - t0)
-
-
-def status_kb(pid, field):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    return 0
 
 
 def curve_shown(image):
@@ -54,7 +47,8 @@ def main():
         p = Program(x, program)
         time.sleep(1)
         print(f"processor share while running: {share(p.proc.pid, seconds):.2f} % of one core")
-        p.xdotool("mousemove", "--window", str(p.window.id), "850", "100", "click", "1")
+        p.park_pointer()
+        p.xdotool("click", "1")
         time.sleep(0.5)
         print(f"processor share while suspended: {share(p.proc.pid, seconds):.2f} % of one core")
         p.xdotool("click", "1")

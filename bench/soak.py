@@ -9,9 +9,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
-from measure import cpu_seconds, status_kb  # noqa: E402
-from xharness import Program, Xvfb  # noqa: E402
+from measure import cpu_seconds  # noqa: E402  (it puts the harness on the path)
+from xharness import Program, Xvfb, status_kb  # noqa: E402
 
 
 def main():
@@ -20,7 +19,7 @@ def main():
     x = Xvfb()
     p = Program(x, program)
     try:
-        p.xdotool("mousemove", "--window", str(p.window.id), "850", "100")
+        p.park_pointer()
         pid = p.proc.pid
         time.sleep(5)  # past the first revolutions
         first = status_kb(pid, "VmRSS")

@@ -8,11 +8,8 @@ from Xlib import X
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLACK, BLUE, GREEN, RED, WHITE, Program, Xvfb, count,  # noqa: E402
+from xharness import (BLUE, GREEN, RED, WHITE, Program, Xvfb, count, curve_alone,  # noqa: E402
                       expected_points, program_path)
-
-# A point of the client area away from the drawing, for the pointer.
-EMPTY = (850, 100)
 
 
 def setUpModule():
@@ -32,7 +29,7 @@ def shows_linkage(image):
 class AnimationWindowTest(unittest.TestCase):
     def setUp(self):
         self.program = Program(XVFB, program_path())
-        self.program.xdotool("mousemove", "--window", str(self.program.window.id), *map(str, EMPTY))
+        self.program.park_pointer()
 
     def tearDown(self):
         self.program.stop()
@@ -83,11 +80,7 @@ class AnimationWindowTest(unittest.TestCase):
         self.assertIsNotNone(self.program.held_picture())
         self.program.xdotool("key", "Return")
         curve = set(CURVE)
-
-        def curve_alone(im):
-            return all(im.getpixel(p) == BLACK for p in curve) and count(im, BLACK) == len(curve)
-
-        cleared = self.program.wait_for(curve_alone, timeout=2)
+        cleared = self.program.wait_for(lambda im: curve_alone(im, curve), timeout=2)
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone on white")
         self.assertEqual(count(cleared, WHITE), cleared.width * cleared.height - len(curve))
 

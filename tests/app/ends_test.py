@@ -9,10 +9,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import BLUE, Program, Xvfb, count, program_path, write_cookie_file  # noqa: E402
-
-# A point of the client area away from the drawing, for the pointer.
-EMPTY = (850, 100)
+from xharness import (BLUE, Program, Xvfb, count, proc_status, program_path,  # noqa: E402
+                      write_cookie_file)
 
 
 def setUpModule():
@@ -26,7 +24,7 @@ def tearDownModule():
 
 def start(xvfb, suspended):
     program = Program(xvfb, program_path())
-    program.xdotool("mousemove", "--window", str(program.window.id), *map(str, EMPTY))
+    program.park_pointer()
     if suspended:
         program.xdotool("click", "1")
         if program.held_picture(gap=0.3) is None:
@@ -38,11 +36,7 @@ def start(xvfb, suspended):
 
 
 def ignores_sigpipe(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("SigIgn:"):
-                return bool(int(line.split()[1], 16) & (1 << (signal.SIGPIPE - 1)))
-    return False
+    return bool(int(proc_status(pid, "SigIgn"), 16) & (1 << (signal.SIGPIPE - 1)))
 
 
 class CleanEndsTest(unittest.TestCase):
@@ -180,7 +174,8 @@ class NoDisplayTest(unittest.TestCase):
                     stderr=subprocess.PIPE)
                 try:
                     time.sleep(1)
-                    self.assertIsNone(program.poll(), program.stderr.read() if program.poll() else "")
+                    self.assertIsNone(program.poll(),
+                                      program.stderr.read() if program.poll() else "")
                 finally:
                     program.kill()
                     program.wait()

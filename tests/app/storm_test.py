@@ -9,21 +9,13 @@ import unittest
 from Xlib import X
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import BLACK, Program, Xvfb, count, expected_points, program_path  # noqa: E402
+from xharness import (Program, Xvfb, curve_alone, expected_points, program_path,  # noqa: E402
+                      status_kb)
 
-EMPTY = (850, 100)
 BUTTONS = ("1", "2", "3", "8", "9")  # left, middle, right and the two side buttons
 KEYS = (list(string.ascii_lowercase) + list(string.digits) +
         ["space", "BackSpace", "Tab", "Left", "Right", "Up", "Down"] +
         [f"F{n}" for n in range(1, 13)] + ["Return"])
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
 
 
 def storm(presses, keys):
@@ -43,8 +35,7 @@ class StormTest(unittest.TestCase):
         self.xvfb = Xvfb()
         self.curve = set(expected_points()[0])
         self.program = Program(self.xvfb, program_path())
-        self.program.xdotool("mousemove", "--window", str(self.program.window.id),
-                             *map(str, EMPTY))
+        self.program.park_pointer()
         self.program.window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.xvfb.display.sync()
 
@@ -55,7 +46,7 @@ class StormTest(unittest.TestCase):
     def test_survives_two_thousand_presses_and_keys(self):
         program = self.program
         time.sleep(1.5)  # settled: the curve drawn, the first revolution done
-        before = resident_kb(program.proc.pid)
+        before = status_kb(program.proc.pid, "VmRSS")
 
         # An odd number of presses first, the last key Enter: it ends suspended,
         # showing the curve alone, whole.
@@ -64,13 +55,10 @@ class StormTest(unittest.TestCase):
         print(f"storm sent in {time.monotonic() - started:.2f} s")
         self.assertIsNone(program.proc.poll(), "the storm ended the program")
 
-        def curve_alone(im):
-            return all(im.getpixel(p) == BLACK for p in self.curve) and \
-                count(im, BLACK) == len(self.curve)
-
         held = program.held_picture()
         self.assertIsNotNone(held, "odd presses, but it is not suspended")
-        self.assertTrue(curve_alone(held), "the curve is not whole after the last Enter")
+        self.assertTrue(curve_alone(held, self.curve),
+                        "the curve is not whole after the last Enter")
 
         # The two-thousandth press sets it going again, at once.
         program.xdotool("click", "--delay", "0", "1")
@@ -81,7 +69,7 @@ class StormTest(unittest.TestCase):
         print(f"resumed {1000 * (time.monotonic() - clicked):.0f} ms after the click")
 
         time.sleep(0.5)
-        after = resident_kb(program.proc.pid)
+        after = status_kb(program.proc.pid, "VmRSS")
         print(f"resident memory {before} kB before the storm, {after} kB after")
         # AddressSanitizer holds freed memory back on purpose, so there the
         # figure says nothing about the program.

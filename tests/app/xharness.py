@@ -119,6 +119,10 @@ class Program:
                 return None
             time.sleep(interval)
 
+    def park_pointer(self):
+        """Puts the pointer over the client area, away from the drawing."""
+        self.xdotool("mousemove", "--window", str(self.window.id), *map(str, EMPTY))
+
     def held_picture(self, gap=0.5, tries=3):
         """Waits until two screenshots gap seconds apart are the same; returns it."""
         for _ in range(tries):
@@ -166,6 +170,20 @@ class Program:
                 stream.close()
 
 
+def proc_status(pid, field):
+    """A field of /proc/PID/status, as its text, or None."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return line.split()[1]
+    return None
+
+
+def status_kb(pid, field):
+    """A memory figure of /proc/PID/status (VmRSS, VmHWM), in kB."""
+    return int(proc_status(pid, field) or 0)
+
+
 def write_cookie_file(path):
     """An Xauthority file with one random MIT-MAGIC-COOKIE-1 for any display."""
     def field(data):
@@ -205,6 +223,9 @@ def expected_points():
     return curve, trace
 
 
+# A point of the client area away from the drawing, for the pointer.
+EMPTY = (850, 100)
+
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 RED = (255, 0, 0)
@@ -214,3 +235,8 @@ GREEN = (0, 192, 0)
 
 def count(image, colour):
     return sum(1 for p in image.getdata() if p == colour)
+
+
+def curve_alone(image, curve):
+    """True when the image shows the curve's pixels (a set) in black and no other black."""
+    return all(image.getpixel(p) == BLACK for p in curve) and count(image, BLACK) == len(curve)
