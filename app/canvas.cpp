@@ -57,9 +57,9 @@ PixelPoint ToPixel(float x, float y) {
   return {Round((double(x) + 60) * kPixelsPerUnitX), Round((double(y) + 30) * kPixelsPerUnitY)};
 }
 
-void ToUnits(int px, int py, float& x, float& y) {
-  x = static_cast<float>(px / kPixelsPerUnitX - 60);
-  y = static_cast<float>(py / kPixelsPerUnitY - 30);
+UnitPoint ToUnits(int px, int py) {
+  return {static_cast<float>(px / kPixelsPerUnitX - 60),
+          static_cast<float>(py / kPixelsPerUnitY - 30)};
 }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -92,12 +92,12 @@ void DirtyRegion::Add(const PixelRect& r) {
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height), pixels_(std::size_t(width) * height, SwapRedBlue(kWhite)) {}
 
-bool Canvas::Touch(const PixelRect& r, bool& visible) {
+Canvas::Coverage Canvas::Touch(const PixelRect& r) {
   const PixelRect on{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width_),
                      std::min(r.y1, height_)};
-  visible = !on.empty();
-  if (visible) dirty_.Add(on);
-  return on.x0 == r.x0 && on.y0 == r.y0 && on.x1 == r.x1 && on.y1 == r.y1;
+  if (on.empty()) return {false, false};
+  dirty_.Add(on);
+  return {true, on.x0 == r.x0 && on.y0 == r.y0 && on.x1 == r.x1 && on.y1 == r.y1};
 }
 
 void Canvas::Cls() {
@@ -127,12 +127,11 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   };
   if ((far(a) || far(b)) && !ClipFar(a, b)) return;
   const int ax = int(a.x), ay = int(a.y), bx = int(b.x), by = int(b.y);
-  bool visible = false;
-  const bool inside = Touch(
-      {std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1}, visible);
-  if (!visible) return;
+  const Coverage where =
+      Touch({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
+  if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
-  if (inside) {
+  if (where.inside) {
     PlotLineInside(ax, ay, bx, by, pixel);
   } else {
     ForEachLinePixel(ax, ay, bx, by, [&](int px, int py) { Put<true>(px, py, pixel); });
@@ -168,11 +167,10 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   }
   if (r > kFar) Fail("circle radius too large");
   const int cx = int(c.x), cy = int(c.y), ry = int(Round(r));
-  bool visible = false;
-  const bool inside = Touch({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1}, visible);
-  if (!visible) return;
+  const Coverage where = Touch({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
+  if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
-  if (!inside) {
+  if (!where.inside) {
     ForEachCirclePixel(cx, cy, r, [&](int px, int py) { Put<true>(px, py, pixel); });
     return;
   }

@@ -10,19 +10,26 @@
 
 namespace cvvd {
 
-// The window's coordinate system: the top-left pixel shows (-60, -30); one
-// horizontal unit is 125 twips, one vertical unit 100 twips, at 15 twips per
-// pixel. Returns the pixel's column and row, rounded half up, as doubles so
-// that far-off points stay representable.
+// A pixel's column and row, as doubles so that far-off points stay
+// representable.
 struct PixelPoint {
   double x;
   double y;
 };
+// A point in window units.
+struct UnitPoint {
+  float x;
+  float y;
+};
+
+// The window's coordinate system: the top-left pixel shows (-60, -30); one
+// horizontal unit is 125 twips, one vertical unit 100 twips, at 15 twips per
+// pixel. ToPixel rounds half up.
 inline constexpr double kPixelsPerUnitX = 125.0 / 15.0;  // 25/3
 inline constexpr double kPixelsPerUnitY = 100.0 / 15.0;  // 20/3
 PixelPoint ToPixel(float x, float y);
 // The window point a pixel shows (for handing a mouse position on).
-void ToUnits(int px, int py, float& x, float& y);
+UnitPoint ToUnits(int px, int py);
 
 // The colour layout: 0x00BBGGRR as drawn <-> 0x00RRGGBB as stored and shown.
 // Swapping red and blue is its own inverse, so one function serves both ways.
@@ -139,9 +146,14 @@ class Canvas final : public Surface {
     if (kClip && (px < 0 || py < 0 || px >= width_ || py >= height_)) return;
     pixels_[std::size_t(py) * width_ + px] = pixel;
   }
-  // The part of r on the canvas, added to what changed; returns whether r lay
-  // wholly on the canvas.
-  bool Touch(const PixelRect& r, bool& visible);
+  // Where a shape's bounding box lies: partly on the canvas (visible), and
+  // wholly on it (inside, so its pixels need no clipping).
+  struct Coverage {
+    bool visible;
+    bool inside;
+  };
+  // Adds the part of r on the canvas to what changed, and says where r lies.
+  Coverage Touch(const PixelRect& r);
 
   int width_;
   int height_;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/display.h"
 #include "app/main_window.h"
 #include "app/sdl_window.h"
-#include "sim/fault.h"
 
 #ifdef CVVD_COUNT_STEPS
 #include <chrono>
@@ -60,6 +60,7 @@ class CountingPump final : public cvvd::EventPump {
 #endif
 
 int Run() {
+  const cvvd::DisplayConnection display;
   cvvd::SdlWindow window(cvvd::kCaption);
 #ifdef CVVD_COUNT_STEPS
   CountingPump pump(window);

@@ -15,11 +15,18 @@ inline constexpr std::string_view kCaption =
     "      Quorin  Continuously Variable Valve Duration ( CVVD )      "
     "Mouse click: Suspend  Enter: Clear Screen   ESC: Quit            ";
 
+// Ends the program normally (Esc, or the window's close request). It unwinds
+// the animation from inside the pause gate; main turns it into exit status 0.
+struct ProgramEnd {};
+
 // The program's one window: owner of the window numbers and the lift table,
 // and the home of its three handlers and the pause gate.
 class Quorin final : public InputHandler {
  public:
-  Quorin(Surface& surface, EventPump& pump) : surface_(surface), pump_(pump) {}
+  // fore_color: the drawing colour the window is created with. Its property
+  // is black; the activation sets black again whatever it was.
+  Quorin(Surface& surface, EventPump& pump, Colour fore_color = kBlack)
+      : surface_(surface), pump_(pump), fore_color_(fore_color) {}
 
   // The activation sequence, run on the first activation only. It ends in the
   // animation, so it returns only by an exception: ProgramEnd, or a Fault.
@@ -47,7 +54,7 @@ class Quorin final : public InputHandler {
 
   Surface& surface_;
   EventPump& pump_;
-  Colour fore_color_ = 0;
+  Colour fore_color_;
   bool activated_ = false;
   bool curve_alone_ = false;  // the surface shows what Enter leaves: the curve alone
 };

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "app/stderr_capture.h"
-#include "app/x11_connection.h"
 #include "sim/fault.h"
 
 namespace cvvd {
@@ -17,24 +13,6 @@ namespace {
 
 void Fail(const char* what) {
   throw Fault(Fault::Kind::kDrawing, std::string(what) + ": " + SDL_GetError());
-}
-
-// SDL falls back to drivers that show nothing when no display answers.
-bool ShowsNothing(const char* driver) {
-  return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
-         SDL_strcmp(driver, "dummy") == 0;
-}
-
-// said: what the window system's libraries wrote while trying, on one line.
-std::string NoDisplayReason(const std::string& said) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-    return "no display to show it on (DISPLAY is not set)";
-  }
-  const std::string name = display != nullptr && *display != '\0' ? display : wayland;
-  if (!said.empty()) return "the display \"" + name + "\" refused the connection (" + said + ")";
-  return "the display \"" + name + "\" does not answer";
 }
 
 Pacer::Clock::duration FramePeriod(SDL_Window* window) {
@@ -48,53 +26,34 @@ Pacer::Clock::duration FramePeriod(SDL_Window* window) {
       std::chrono::duration<double>(1.0 / hz));
 }
 
-}  // namespace
-
-SdlWindow::SdlWindow(std::string_view caption)
-    : pacer_(kStepsPerSecond, std::chrono::microseconds(16667)) {
+// Opens the window at its size, shown, on the display already opened.
+SDL_Window* OpenWindow(std::string_view caption, int width, int height) {
   // Without this SDL may recreate the X window when the window surface is
   // first used, and its id changes under anyone watching it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // SDL drops a press that comes within 10 ms of the window gaining focus.
-  // Events are fetched once a frame, so the click that focuses the window
-  // always looks that close to it, and would be lost.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-#ifdef __linux__
-  // Without a Wayland session, probing for one only prints its own complaint.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland == nullptr || *wayland == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-#endif
-  WatchX11Connection();  // before SDL connects, so that SDL keeps the handlers
-  {
-    // A display that refuses the connection says why on standard error;
-    // that reason goes into the program's own one-line message instead.
-    StderrCapture capture;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || ShowsNothing(SDL_GetCurrentVideoDriver())) {
-      const std::string said = OneLine(capture.Take());
-      SDL_Quit();
-      throw NoWindow(NoDisplayReason(said));
-    }
-  }
-  int width = kWidth, height = kHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     width = std::min(width, usable.w);
     height = std::min(height, usable.h);
   }
   const std::string title(caption);
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-  if (window_ == nullptr) {
-    const std::string why = SDL_GetError();
-    SDL_Quit();
-    throw NoWindow("the window system refused it (" + why + ")");
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }
-  pacer_ = Pacer(kStepsPerSecond, FramePeriod(window_));
+  return window;
 }
+
+}  // namespace
+
+SdlWindow::SdlWindow(std::string_view caption)
+    : window_(OpenWindow(caption, kWidth, kHeight)),
+      pacer_(kStepsPerSecond, FramePeriod(window_)) {}
 
 SdlWindow::~SdlWindow() {
   SDL_DestroyWindow(window_);
-  SDL_Quit();
 }
 
 void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
@@ -135,9 +94,8 @@ void SdlWindow::Deliver(InputHandler& handler) {
         handler.KeyPress(e.code);
         break;
       case WindowEvent::Kind::kMouseDown: {
-        float x = 0, y = 0;
-        ToUnits(e.px, e.py, x, y);
-        handler.MouseDown(e.button, e.shift, x, y);
+        const UnitPoint at = ToUnits(e.px, e.py);
+        handler.MouseDown(e.button, e.shift, at.x, at.y);
         break;
       }
       case WindowEvent::Kind::kClose:

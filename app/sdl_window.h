@@ -2,34 +2,30 @@
 
 #include <SDL.h>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/canvas.h"
+#include "app/display.h"
 #include "app/events.h"
 #include "app/pacer.h"
 #include "app/sdl_events.h"
 
 namespace cvvd {
 
-// The window could not be opened; what() says why.
-class NoWindow : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The program's real window over SDL: shows the canvas, pumps events, and
 // paces the animation. Steps run in a burst of about 1/60 s; then the changed
 // part of the canvas is shown, the pump waits for the next frame (waking early
-// for input) and fetches the window system's events, once per frame.
+// for input) and fetches the window system's events, once per frame. It
+// needs the display opened (a DisplayConnection) for as long as it lives.
 class SdlWindow final : public EventPump {
  public:
   static constexpr double kStepsPerSecond = 10472;  // one revolution a second
   static constexpr int kWidth = 960;                // the whole curve, x to 55 and y to 68
   static constexpr int kHeight = 660;
 
+  // Throws NoWindow when the window system refuses the window.
   explicit SdlWindow(std::string_view caption);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;

@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #endif
@@ -42,10 +41,6 @@ void WatchX11Connection() {
   XSetIOErrorHandler(LostDisplay);
   // Every other error goes on to Xlib's own handler, as before.
   previous_error_handler = XSetErrorHandler(OnError);
-  // The X library writes to its socket without MSG_NOSIGNAL: a write after
-  // the server died would end the program by SIGPIPE, silently, before the
-  // handler could say anything. Ignored, the write fails and the handler runs.
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 #else

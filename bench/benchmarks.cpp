@@ -1,49 +1,48 @@
 // Costs of the animation's parts. Run under an X server for the presenting
-// figures (bench/run.sh starts Xvfb); the rest need no window.
+// figures (scripts/dev.sh bench gives them a private Xvfb); the rest need no
+// window.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/canvas.h"
-#include "app/main_window.h"
+#include "app/display.h"
 #include "app/sdl_window.h"
 #include "sim/animation.h"
 #include "sim/link_solver.h"
-#include "tests/sim/recorder.h"
+#include "support/mechanism.h"
+#include "support/recorder.h"
 
 namespace cvvd {
 namespace {
 
-using testing::NullSurface;
-constexpr double kPi = 3.141592653589793;
+using testing::kPi;
+using testing::Mechanism;
 
-// Steps of the endless animation on a surface, revolution after revolution.
+constexpr double kStepsPerRevolution = 10472;
+
+// Whole revolutions of the endless animation on a surface, reported per step.
 template <class S>
 void Steps(benchmark::State& state) {
-  WindowNumbers w;
-  w.pi = kPi;
-  LiftTable lift;
   S surface;
-  BuildReferenceCurve(lift, kPi, surface);
-  Animation animation(w, lift, surface, kLinkage);
-  animation.BeginRevolution();
-  for (auto _ : state) {
-    if (animation.state().ang > animation.LoopEnd()) animation.BeginRevolution();
-    animation.Step();
-    animation.Advance();
-  }
-  state.SetItemsProcessed(state.iterations());
+  Mechanism m(surface);
+  for (auto _ : state) RunRevolution(m.animation, [] {});
+  state.SetItemsProcessed(state.iterations() * std::int64_t(kStepsPerRevolution));
+  state.counters["per_step"] =
+      benchmark::Counter(kStepsPerRevolution, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
 }
 void BM_StepOnCanvas(benchmark::State& state) {
   Steps<Canvas>(state);
 }
 void BM_StepMathOnly(benchmark::State& state) {
-  Steps<NullSurface>(state);
+  Steps<testing::NullSurface>(state);
 }
-BENCHMARK(BM_StepOnCanvas);
-BENCHMARK(BM_StepMathOnly);
+BENCHMARK(BM_StepOnCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepMathOnly)->Unit(benchmark::kMillisecond);
 
 void BM_LinkSolver(benchmark::State& state) {
   WindowNumbers w;
@@ -65,27 +64,30 @@ void BM_BuildReferenceCurve(benchmark::State& state) {
 BENCHMARK(BM_BuildReferenceCurve)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawReferenceCurve(benchmark::State& state) {
-  LiftTable lift;
   Canvas canvas;
-  BuildReferenceCurve(lift, kPi, canvas);
-  for (auto _ : state) RedrawReferenceCurve(lift, canvas);
+  const Mechanism m(canvas);
+  for (auto _ : state) RedrawReferenceCurve(m.lift, canvas);
 }
 BENCHMARK(BM_RedrawReferenceCurve)->Unit(benchmark::kMicrosecond);
 
 // Presenting needs a real window, opened once for both benchmarks; they are
 // skipped without a display.
+struct Screen {
+  DisplayConnection display;
+  SdlWindow window{"cvvd benchmark"};
+};
 SdlWindow* OpenWindow(benchmark::State& state) {
-  static std::unique_ptr<SdlWindow> window;
+  static std::unique_ptr<Screen> screen;
   static std::string failure;
-  if (!window && failure.empty()) {
+  if (!screen && failure.empty()) {
     try {
-      window = std::make_unique<SdlWindow>("cvvd benchmark");
+      screen = std::make_unique<Screen>();
     } catch (const NoWindow& e) {
       failure = e.what();
     }
   }
-  if (!window) state.SkipWithError(failure.c_str());
-  return window.get();
+  if (!screen) state.SkipWithError(failure.c_str());
+  return screen ? &screen->window : nullptr;
 }
 
 void BM_PresentWholeCanvas(benchmark::State& state) {
@@ -98,30 +100,31 @@ void BM_PresentWholeCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 
-// One frame's worth of steps (1/60 s at the pace), then what they changed.
+// One frame's worth of steps (1/60 s at the pace), then what they changed:
+// a revolution at a time, with only the presents timed.
 void BM_PresentChangedPart(benchmark::State& state) {
   SdlWindow* window = OpenWindow(state);
   if (!window) return;
-  WindowNumbers w;
-  w.pi = kPi;
-  LiftTable lift;
-  Canvas& canvas = window->canvas();
-  BuildReferenceCurve(lift, kPi, canvas);
-  Animation animation(w, lift, canvas, kLinkage);
-  animation.BeginRevolution();
+  Mechanism m(window->canvas());
   window->Present();
+  constexpr int kStepsPerFrame = 175;
+  std::int64_t presents = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < 175; ++i) {
-      if (animation.state().ang > animation.LoopEnd()) animation.BeginRevolution();
-      animation.Step();
-      animation.Advance();
-    }
-    state.ResumeTiming();
-    window->Present();
+    std::chrono::steady_clock::duration presenting{};
+    int steps = 0;
+    RunRevolution(m.animation, [&] {
+      if (++steps % kStepsPerFrame != 0) return;
+      const auto started = std::chrono::steady_clock::now();
+      window->Present();
+      presenting += std::chrono::steady_clock::now() - started;
+      ++presents;
+    });
+    state.SetIterationTime(std::chrono::duration<double>(presenting).count());
   }
+  state.counters["per_present"] = benchmark::Counter(
+      double(presents), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PresentChangedPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentChangedPart)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cvvd

@@ -2,16 +2,14 @@
 // steps), without a window, checking after every step that nothing drifted.
 //   cvvd_long_run [revolutions]
 // Prints its progress and the figures; exits 1 at the first thing that fails.
-#include "tests/sim/long_run.h"
-
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/canvas.h"
-#include "sim/animation.h"
-#include "sim/lift_table.h"
+#include "support/long_run.h"
+#include "support/mechanism.h"
 
 int main(int argc, char** argv) {
   const int revolutions = argc > 1 ? std::atoi(argv[1]) : 2000;
@@ -19,20 +17,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cvvd_long_run [revolutions]\n");
     return 2;
   }
-  constexpr double kPi = 3.141592653589793;
-  cvvd::WindowNumbers w;
-  w.pi = kPi;
-  cvvd::LiftTable lift;
   cvvd::Canvas canvas;
-  cvvd::BuildReferenceCurve(lift, kPi, canvas);
-  cvvd::Animation animation(w, lift, canvas, cvvd::kLinkage);
+  cvvd::testing::Mechanism m(canvas);
 
   const auto started = std::chrono::steady_clock::now();
   auto seconds = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
   const cvvd::testing::LongRun run = cvvd::testing::RunRevolutions(
-      animation, w, revolutions, [&](const cvvd::testing::LongRun& r) {
+      m.animation, m.w, revolutions, [&](const cvvd::testing::LongRun& r) {
         canvas.ClearDirty();  // as presenting would
         if ((r.revolutions + 1) % 100 == 0) {
           std::printf("%5d revolutions, %" PRId64 " steps, %.1f s\n", r.revolutions + 1, r.steps,
@@ -49,6 +42,6 @@ int main(int argc, char** argv) {
     std::printf("FAILED: %s\n", run.failure.c_str());
     return 1;
   }
-  std::printf("er = %g, every idx in range, no NaN or infinity: all held\n", w.er);
+  std::printf("er = %g, every idx in range, no NaN or infinity: all held\n", m.w.er);
   return 0;
 }

@@ -1,6 +1,6 @@
 """Starts the real program under Xvfb and prints what it costs to watch.
 
-usage: /usr/bin/python3 bench/measure.py PROGRAM COUNTING_PROGRAM [SECONDS]
+usage: python3 bench/measure.py PROGRAM COUNTING_PROGRAM [SECONDS]
 """
 import os
 import statistics

@@ -2,7 +2,7 @@
 printing its resident memory and processor share once a minute. Half way it
 is cleared with Enter a few times and suspended and resumed, as a user would.
 
-usage: /usr/bin/python3 bench/soak.py PROGRAM [MINUTES]
+usage: python3 bench/soak.py PROGRAM [MINUTES]
 """
 import os
 import sys

@@ -17,11 +17,15 @@ case "$what" in run | test | bench | longrun | soak | tidy) ;; *)
   ;;
 esac
 
-# Debian/Ubuntu packages the build, the tests and the benchmarks use.
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool python3 python3-xlib python3-pil)
-[ "$what" = test ] && packages+=(valgrind)
-[ "$what" = tidy ] && packages+=(clang-tidy)
+# Debian/Ubuntu packages: the program's build needs the first line; the
+# tests, the benchmarks and the measuring scripts need the rest.
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
+real_window=(xvfb xdotool python3 python3-xlib python3-pil)
+case "$what" in
+  test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}") ;;
+  bench | longrun | soak) packages+=(libbenchmark-dev "${real_window[@]}") ;;
+  tidy) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-tidy) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -39,7 +43,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$what" = tidy ]; then
   # Its own configuration, so the benchmarks' sources are in the compile database too.
   cmake -S . -B build/tidy -G Ninja -DCVVD_BENCH=ON >/dev/null
-  ls app/*.cpp sim/*.cpp tests/*/*.cpp bench/*.cpp |
+  ls app/*.cpp sim/*.cpp tests/{app,sim,support}/*.cpp bench/*.cpp |
     xargs -P "$jobs" -n 1 clang-tidy -p build/tidy --quiet 2>&1 |
     { grep -v "^[0-9]* warnings generated\.$" || true; }
   echo "clang-tidy: clean"
@@ -54,9 +58,12 @@ case "$what" in bench | longrun | soak) preset=bench ;; esac
 presets=("$preset")
 [ "$what" = test ] && presets+=(asan)
 
+# run builds the program alone; the others build everything of their preset.
+targets=()
+[ "$what" = run ] && targets=(--target cvvd)
 for p in "${presets[@]}"; do
   cmake --preset "$p" >/dev/null
-  cmake --build --preset "$p" -j "$jobs"
+  cmake --build --preset "$p" -j "$jobs" "${targets[@]}"
 done
 
 case "$what" in
@@ -67,10 +74,12 @@ case "$what" in
       ctest --preset "$p" -j "$jobs"
     done
     echo "== headless tests under valgrind"
-    valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
-      "build/$preset/tests/cvvd_tests" --gtest_brief=1
+    for t in cvvd_sim_tests cvvd_app_tests; do
+      valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
+        "build/$preset/tests/$t" --gtest_brief=1
+    done
     ;;
-  bench) exec bash bench/run.sh "build/$preset" ;;
+  bench) echo "machine: $(nproc) cores" && exec cmake --build --preset "$preset" --target run_benchmarks ;;
   longrun) exec "build/$preset/bench/cvvd_long_run" ;;
-  soak) exec /usr/bin/python3 bench/soak.py "build/$preset/cvvd" ;;
+  soak) exec cmake --build --preset "$preset" --target soak ;;
 esac

@@ -10,7 +10,8 @@ namespace cvvd {
 
 namespace {
 
-float F(double v) {
+// Every coordinate goes to the drawing operations as the nearest float.
+float Single(double v) {
   return static_cast<float>(v);
 }
 
@@ -35,7 +36,6 @@ void Animation::BeginRevolution() {
 }
 
 void Animation::Step() {
-  Surface& d = surface_;
   s_.lpx = s_.px;
   s_.lpy = s_.py;
   s_.lx = w_.x;
@@ -45,20 +45,26 @@ void Animation::Step() {
 
   s_.px = std::cos(s_.ang) * k_.crank;
   s_.py = std::sin(s_.ang) * k_.crank;
-  d.Circle(0, 0, 1, kBlue);               // origin
-  d.Circle(F(s_.cx), F(s_.cy), 1, kRed);  // control pivot, never erased
+  surface_.Circle(0, 0, 1, kBlue);                         // origin
+  surface_.Circle(Single(s_.cx), Single(s_.cy), 1, kRed);  // control pivot, never erased
 
-  LinkSolver(w_, s_.cx, s_.cy, s_.px, s_.py, k_.arm, k_.rod);  // first joint
-  d.Line(F(s_.cx), F(s_.cy), F(s_.lx), F(s_.ly), kWhite);      // control arm
-  d.Line(F(s_.cx), F(s_.cy), F(w_.x), F(w_.y), kRed);
-  d.Circle(F(s_.lx), F(s_.ly), 1, kWhite);  // first joint
-  d.Circle(F(w_.x), F(w_.y), 1, kBlue);
-  d.Line(F(s_.lpx), F(s_.lpy), F(s_.lx), F(s_.ly), kWhite);  // coupler
-  d.Line(F(s_.px), F(s_.py), F(w_.x), F(w_.y), kRed);
-  d.Circle(F(s_.lpx), F(s_.lpy), 1, kWhite);  // drive pin
-  d.Circle(F(s_.px), F(s_.py), 1, kBlue);
-  d.Line(0, 0, F(s_.lpx), F(s_.lpy), kWhite);  // drive crank
-  d.Line(0, 0, F(s_.px), F(s_.py), kBlue);
+  LinkSolver(w_, s_.cx, s_.cy, s_.px, s_.py, k_.arm, k_.rod);  // first joint, into x, y
+  // Each element is erased at its previous place, then drawn at its new one.
+  // control arm
+  surface_.Line(Single(s_.cx), Single(s_.cy), Single(s_.lx), Single(s_.ly), kWhite);
+  surface_.Line(Single(s_.cx), Single(s_.cy), Single(w_.x), Single(w_.y), kRed);
+  // first joint
+  surface_.Circle(Single(s_.lx), Single(s_.ly), 1, kWhite);
+  surface_.Circle(Single(w_.x), Single(w_.y), 1, kBlue);
+  // coupler
+  surface_.Line(Single(s_.lpx), Single(s_.lpy), Single(s_.lx), Single(s_.ly), kWhite);
+  surface_.Line(Single(s_.px), Single(s_.py), Single(w_.x), Single(w_.y), kRed);
+  // drive pin
+  surface_.Circle(Single(s_.lpx), Single(s_.lpy), 1, kWhite);
+  surface_.Circle(Single(s_.px), Single(s_.py), 1, kBlue);
+  // drive crank
+  surface_.Line(0, 0, Single(s_.lpx), Single(s_.lpy), kWhite);
+  surface_.Line(0, 0, Single(s_.px), Single(s_.py), kBlue);
 
   s_.qx = w_.x;
   s_.qy = w_.y;
@@ -69,7 +75,7 @@ void Animation::Step() {
   s_.idx = ToIndex(RoundHalfEven(((20 * s_.ang) * 180) / w_.pi));
   // 240 + deg degrees on the reference curve's scale of 6.5 degrees per unit,
   // so output angle 0 falls where the reference lift starts.
-  d.PSet(F(55 - (240 + s_.deg) / 6.5), F(68 - lift_.at(s_.idx)), kRed);
+  surface_.PSet(Single(55 - (240 + s_.deg) / 6.5), Single(68 - lift_.at(s_.idx)), kRed);
 
   // The second joint goes to q, and x, y take the first joint back.
   const double first_x = s_.qx;
@@ -79,12 +85,15 @@ void Animation::Step() {
   w_.x = first_x;
   w_.y = first_y;
 
-  d.Line(F(s_.lx), F(s_.ly), F(s_.lqx), F(s_.lqy), kWhite);  // second link
-  d.Line(F(w_.x), F(w_.y), F(s_.qx), F(s_.qy), kGreen);
-  d.Line(0, 0, F(s_.lqx), F(s_.lqy), kWhite);  // output crank
-  d.Line(0, 0, F(s_.qx), F(s_.qy), kGreen);
-  d.Circle(F(s_.lqx), F(s_.lqy), 1, kWhite);  // second joint
-  d.Circle(F(s_.qx), F(s_.qy), 1, kBlue);
+  // second link
+  surface_.Line(Single(s_.lx), Single(s_.ly), Single(s_.lqx), Single(s_.lqy), kWhite);
+  surface_.Line(Single(w_.x), Single(w_.y), Single(s_.qx), Single(s_.qy), kGreen);
+  // output crank
+  surface_.Line(0, 0, Single(s_.lqx), Single(s_.lqy), kWhite);
+  surface_.Line(0, 0, Single(s_.qx), Single(s_.qy), kGreen);
+  // second joint
+  surface_.Circle(Single(s_.lqx), Single(s_.lqy), 1, kWhite);
+  surface_.Circle(Single(s_.qx), Single(s_.qy), 1, kBlue);
 }
 
 }  // namespace cvvd

@@ -65,18 +65,25 @@ class Animation {
   double loop_end_ = 0;
 };
 
+// One revolution: places the control pivot, then runs every step of the
+// turn, calling after_step() once each step has drawn. The one place that
+// knows how a revolution goes; the endless animation, the tests and the
+// benchmarks all turn the mechanism through it.
+template <class AfterStep>
+void RunRevolution(Animation& animation, AfterStep&& after_step) {
+  animation.BeginRevolution();
+  while (animation.state().ang <= animation.LoopEnd()) {
+    animation.Step();
+    after_step();
+    animation.Advance();
+  }
+}
+
 // Runs the animation without end, calling gate() after every step. Only an
 // exception from the gate (the program's end, or a fault) leaves it.
 template <class Gate>
 [[noreturn]] void AnimateLinkage(Animation& animation, Gate&& gate) {
-  for (;;) {
-    animation.BeginRevolution();
-    while (animation.state().ang <= animation.LoopEnd()) {
-      animation.Step();
-      gate();
-      animation.Advance();
-    }
-  }
+  for (;;) RunRevolution(animation, gate);
 }
 
 }  // namespace cvvd

@@ -27,8 +27,4 @@ class Fault : public std::runtime_error {
   Kind kind_;
 };
 
-// Ends the program normally (Esc, or the window's close request). It unwinds
-// the animation from inside the pause gate; main turns it into exit status 0.
-struct ProgramEnd {};
-
 }  // namespace cvvd

@@ -8,8 +8,8 @@ namespace cvvd {
 // squared area; area2 < 0 means no such triangle, so the circles miss. The
 // height of P over the line AB is 2 * area / dist, and alpha, the angle at A,
 // follows from the height and the leg from A to the foot of that height.
-std::optional<Point> SolveLink(double ax, double ay, double bx, double by, double ra, double rb,
-                               double pi) {
+std::optional<Point> IntersectCircles(double ax, double ay, double bx, double by, double ra,
+                                      double rb, double pi) {
   const double dx = bx - ax;
   const double dy = by - ay;
   const double dist = std::sqrt(dx * dx + dy * dy);

@@ -5,30 +5,23 @@
 
 #include "app/canvas.h"
 #include "sim/animation.h"
-#include "tests/sim/recorder.h"
+#include "support/mechanism.h"
+#include "support/recorder.h"
 
 int main() {
   using namespace cvvd;
-  const double pi = 3.141592653589793;
-  testing::Recorder curve;
-  LiftTable lift;
-  BuildReferenceCurve(lift, pi, curve);
-  for (const auto& op : curve.ops) {
+  testing::Recorder surface;
+  testing::Mechanism m(surface);
+  for (const auto& op : surface.ops) {
     const PixelPoint p = ToPixel(op.a, op.b);
     std::printf("curve %d %d\n", int(p.x), int(p.y));
   }
-  WindowNumbers w;
-  w.pi = pi;
-  testing::Recorder steps;
-  Animation animation(w, lift, steps, kLinkage);
-  animation.BeginRevolution();
-  while (animation.state().ang <= animation.LoopEnd()) {
-    steps.ops.clear();
-    animation.Step();
-    const auto& trace = steps.ops[12];
+  surface.ops.clear();
+  RunRevolution(m.animation, [&] {
+    const auto& trace = surface.ops[12];
     const PixelPoint p = ToPixel(trace.a, trace.b);
     std::printf("trace %d %d\n", int(p.x), int(p.y));
-    animation.Advance();
-  }
+    surface.ops.clear();
+  });
   return 0;
 }

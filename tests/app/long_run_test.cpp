@@ -1,31 +1,21 @@
 // The animation on the real canvas for many revolutions: nothing drifts,
 // nothing overflows. bench/long_run.cpp runs the same for 2000 revolutions.
-#include "tests/sim/long_run.h"
+#include "support/long_run.h"
 
 #include <gtest/gtest.h>
 
 #include "app/canvas.h"
 #include "sim/animation.h"
-#include "sim/lift_table.h"
+#include "support/mechanism.h"
 
 namespace cvvd {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-struct Mechanism {
-  explicit Mechanism(const LinkageConstants& constants) : animation(w, lift, canvas, constants) {
-    w.pi = kPi;
-    BuildReferenceCurve(lift, kPi, canvas);
-  }
-  WindowNumbers w;
-  LiftTable lift;
-  Canvas canvas;
-  Animation animation;
-};
+using testing::Mechanism;
 
 TEST(LongRun, SeventeenRevolutionsOnTheCanvasHoldEverything) {
-  Mechanism m(kLinkage);
+  Canvas canvas;
+  Mechanism m(canvas);
   int seen = 0;
   const testing::LongRun run =
       testing::RunRevolutions(m.animation, m.w, 17, [&](const testing::LongRun&) { ++seen; });
@@ -42,7 +32,8 @@ TEST(LongRun, SeventeenRevolutionsOnTheCanvasHoldEverything) {
 TEST(LongRun, ReportsALinkageThatCannotClose) {
   LinkageConstants far = kLinkage;
   far.ecc = 60;
-  Mechanism m(far);
+  Canvas canvas;
+  Mechanism m(canvas, far);
   const testing::LongRun run = testing::RunRevolutions(m.animation, m.w, 1, [](auto&) {});
   EXPECT_FALSE(run.ok());
   EXPECT_NE(run.failure.find("er = 1"), std::string::npos) << run.failure;

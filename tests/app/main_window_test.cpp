@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "app/canvas.h"
+#include "scripted_pump.h"
 #include "sim/animation.h"
 #include "sim/fault.h"
-#include "tests/app/scripted_pump.h"
-#include "tests/sim/recorder.h"
+#include "support/mechanism.h"
+#include "support/recorder.h"
 
 namespace cvvd {
 namespace {
@@ -18,6 +19,7 @@ using testing::DrawOp;
 using testing::Input;
 using testing::kEnter;
 using testing::kEsc;
+using testing::kPi;
 using testing::Press;
 using testing::Recorder;
 using testing::ScriptedPump;
@@ -26,18 +28,19 @@ constexpr Pass H = Pass::kHeld;
 
 // Runs the program's activation against a script until it ends.
 struct Session {
-  explicit Session(std::vector<std::vector<Input>> script) : pump(std::move(script)) {}
+  explicit Session(std::vector<std::vector<Input>> script, Colour fore_color = kBlack)
+      : pump(std::move(script)), form(canvas, pump, fore_color) {}
   void Activate() { EXPECT_THROW(form.Activate(), ProgramEnd); }
   ScriptedPump pump;
   Canvas canvas;
-  Quorin form{canvas, pump};
+  Quorin form;
 };
 
 // A canvas with the reference curve alone.
 Canvas CurveOnly() {
   Canvas c;
   LiftTable lift;
-  BuildReferenceCurve(lift, 3.141592653589793, c);
+  BuildReferenceCurve(lift, kPi, c);
   return c;
 }
 
@@ -59,12 +62,14 @@ int CountColour(const Canvas& c, Colour colour) {
 }
 
 TEST(Activation, SetsPiDrawsTheCurveThenAnimates) {
-  Session run({{kEsc}});
+  // Created with another drawing colour, so that only the activation's own
+  // setting can make it black.
+  Session run({{kEsc}}, kRed);
   bool checked = false;
   run.pump.before_call = [&](std::size_t call) {
     if (call != 0) return;
     checked = true;
-    EXPECT_EQ(run.form.numbers.pi, 3.141592653589793);
+    EXPECT_EQ(run.form.numbers.pi, kPi);
     EXPECT_EQ(run.form.fore_color(), kBlack);
     EXPECT_EQ(run.form.lift.at(3600), 36);
     // The curve is complete and the first step has drawn the linkage once.
@@ -77,6 +82,23 @@ TEST(Activation, SetsPiDrawsTheCurveThenAnimates) {
   run.Activate();
   EXPECT_TRUE(checked);
   EXPECT_EQ(run.pump.passes, (std::vector<Pass>{A}));
+}
+
+// Only the first activation runs the sequence: a later one draws nothing,
+// asks for no events and leaves the numbers alone.
+TEST(Activation, RunsOnceOnly) {
+  Recorder surface;
+  ScriptedPump pump({{kEsc}});
+  Quorin form(surface, pump);
+  EXPECT_THROW(form.Activate(), ProgramEnd);
+  const std::size_t ops = surface.ops.size();
+  const double joint = form.numbers.x;
+  form.numbers.pi = 3;
+  EXPECT_NO_THROW(form.Activate());
+  EXPECT_EQ(surface.ops.size(), ops);
+  EXPECT_EQ(pump.passes.size(), 1u);
+  EXPECT_EQ(form.numbers.pi, 3);
+  EXPECT_EQ(form.numbers.x, joint);
 }
 
 TEST(PauseGate, PressesSuspendAndResumeAtTheEndOfAStep) {

@@ -3,6 +3,7 @@
 // SDL's last wake-up. Prints "survived" if the program would have lived on.
 #include <cstdio>
 
+#include "app/display.h"
 #include "app/sdl_window.h"
 
 // After the program's headers: X.h defines names such as KeyPress as numbers.
@@ -10,6 +11,7 @@
 
 int main() {
   {
+    const cvvd::DisplayConnection connection;
     cvvd::SdlWindow window("probe");
     window.Present();
   }

@@ -1,11 +1,13 @@
 """A virtual X server, the real program in it, and ways to look at and poke it.
 
-Runs under Debian's /usr/bin/python3 with python3-xlib and python3-pil.
+Runs under a python3 that has python-xlib and Pillow (CMake's CVVD_PYTHON).
+Also a command: xharness.py -- COMMAND [ARG...] runs COMMAND on a private Xvfb.
 """
 import os
 import select
 import struct
 import subprocess
+import sys
 import time
 
 from PIL import Image
@@ -240,3 +242,19 @@ def count(image, colour):
 def curve_alone(image, curve):
     """True when the image shows the curve's pixels (a set) in black and no other black."""
     return all(image.getpixel(p) == BLACK for p in curve) and count(image, BLACK) == len(curve)
+
+
+def main(argv):
+    """xharness.py -- COMMAND [ARG...]: runs the command on a private Xvfb, with its status."""
+    if len(argv) < 3 or argv[1] != "--":
+        print("usage: xharness.py -- COMMAND [ARG...]", file=sys.stderr)
+        return 2
+    x = Xvfb()
+    try:
+        return subprocess.run(argv[2:], env=x.env()).returncode
+    finally:
+        x.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

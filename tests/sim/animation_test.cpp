@@ -4,40 +4,27 @@
 
 #include <cmath>
 
-#include "tests/sim/recorder.h"
+#include "support/mechanism.h"
+#include "support/recorder.h"
 
 namespace cvvd {
 namespace {
 
 using testing::DrawOp;
+using testing::kPi;
+using testing::Mechanism;
 using testing::NullSurface;
 using testing::Recorder;
 
-constexpr double kPi = 3.141592653589793;
-
 class AnimationTest : public ::testing::Test {
  protected:
-  AnimationTest() {
-    w.pi = kPi;
-    NullSurface none;
-    BuildReferenceCurve(lift, kPi, none);
-  }
-  // Runs one revolution, calling after_step() after every step.
-  template <class F>
-  void Revolution(F&& after_step) {
-    animation.BeginRevolution();
-    while (animation.state().ang <= animation.LoopEnd()) {
-      animation.Step();
-      after_step();
-      animation.Advance();
-    }
-  }
+  AnimationTest() { surface.ops.clear(); }  // the curve's points
 
-  WindowNumbers w;
-  LiftTable lift;
   Recorder surface;
-  Animation animation{w, lift, surface, kLinkage};
-  const LinkageState& s = animation.state();
+  Mechanism m{surface};
+  WindowNumbers& w = m.w;
+  Animation& animation = m.animation;
+  const LinkageState& s = m.state();
 };
 
 TEST_F(AnimationTest, FirstStepOfTheRun) {
@@ -107,7 +94,7 @@ TEST_F(AnimationTest, RevolutionsHaveTheirStepCountAndTheirPivot) {
   int steps = 0;
   std::int32_t last_idx = -1;
   double last_ang = -1;
-  Revolution([&] {
+  RunRevolution(animation, [&] {
     ++steps;
     last_idx = s.idx;
     last_ang = s.ang;
@@ -117,7 +104,7 @@ TEST_F(AnimationTest, RevolutionsHaveTheirStepCountAndTheirPivot) {
   EXPECT_NEAR(last_ang, 6.282600000001139, 1e-12);
 
   bool first = true;
-  Revolution([&] {
+  RunRevolution(animation, [&] {
     if (!first) return;
     first = false;
     EXPECT_NEAR(s.cx, 6.4671567, 1e-7);
@@ -132,15 +119,14 @@ TEST_F(AnimationTest, RevolutionsHaveTheirStepCountAndTheirPivot) {
   });
 }
 
-TEST_F(AnimationTest, RhombusHoldsAndIndexStaysInTheTable) {
+TEST(Animation, RhombusHoldsAndIndexStaysInTheTable) {
   NullSurface none;
-  Animation quiet(w, lift, none, kLinkage);
+  Mechanism quiet(none);
   const LinkageState& q = quiet.state();
+  const WindowNumbers& w = quiet.w;
   for (int rev = 0; rev < 17; ++rev) {
-    quiet.BeginRevolution();
     int steps = 0;
-    while (q.ang <= quiet.LoopEnd()) {
-      quiet.Step();
+    RunRevolution(quiet.animation, [&] {
       ++steps;
       // Second joint = first joint - drive pin.
       ASSERT_NEAR(q.qx, w.x - q.px, 1e-12) << rev << " " << steps;
@@ -149,14 +135,36 @@ TEST_F(AnimationTest, RhombusHoldsAndIndexStaysInTheTable) {
       ASSERT_LE(q.idx, 7199);
       ASSERT_GE(q.deg, -180);
       ASSERT_LE(q.deg, 540);
-      quiet.Advance();
-    }
+    });
     ASSERT_EQ(steps, 10472) << rev;
   }
   EXPECT_EQ(w.er, 0);
   // Sixteen revolutions bring the pivot back round.
   EXPECT_NEAR(q.cx, 7, 1e-9);
   EXPECT_NEAR(q.cy, 0, 1e-9);
+}
+
+// The endless loop runs its gate after every step, revolution after
+// revolution, and only the gate's exception ends it.
+TEST(Animation, AnimateLinkageCallsTheGateAfterEveryStep) {
+  struct Stop {};
+  Recorder surface;
+  Mechanism m(surface);
+  surface.ops.clear();
+  const std::int64_t last = 10472 + 5;  // into the second revolution
+  std::int64_t gates = 0;
+  bool drawn_before_every_gate = true;
+  EXPECT_THROW(AnimateLinkage(m.animation,
+                              [&] {
+                                ++gates;
+                                drawn_before_every_gate &=
+                                    surface.ops.size() == std::size_t(19 * gates);
+                                if (gates == last) throw Stop{};
+                              }),
+               Stop);
+  EXPECT_EQ(gates, last);
+  EXPECT_TRUE(drawn_before_every_gate);
+  EXPECT_NEAR(m.state().cx, 6.4671567, 1e-7);  // the second revolution's pivot
 }
 
 TEST(Rounding, TiesGoToEvenAndTenthsKeepTheirSign) {

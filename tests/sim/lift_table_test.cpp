@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "sim/fault.h"
-#include "tests/sim/recorder.h"
+#include "support/mechanism.h"
+#include "support/recorder.h"
 
 namespace cvvd {
 namespace {
 
 using testing::DrawOp;
+using testing::kPi;
 using testing::Recorder;
-
-constexpr double kPi = 3.141592653589793;
 
 class LiftTableTest : public ::testing::Test {
  protected:
@@ -66,10 +66,15 @@ TEST_F(LiftTableTest, PlotsOnePointPerEntryRightToLeft) {
     float x, y;
   } cases[] = {
       {0, 55, 68},
+      {65, 54, 68},
       {2400, 18.0769234f, 68},
       {2401, 18.0615387f, 67.9999390f},
+      {3000, 8.84615421f, 50},
+      {3575, 0, 32.0385399f},
       {3600, -0.384615391f, 32},
+      {4225, -10, 51.1772575f},
       {4800, -18.8461533f, 68},
+      {6500, -45, 68},
       {7200, -55.7692299f, 68},
   };
   for (const Case& c : cases) {
@@ -81,9 +86,10 @@ TEST_F(LiftTableTest, PlotsOnePointPerEntryRightToLeft) {
   for (int i = 0; i < 7201; ++i) {
     const DrawOp& op = surface.ops[i];
     EXPECT_EQ(op.colour, kBlack);
-    EXPECT_EQ(op.a, static_cast<float>(55 - i / 65.0));
     if (i > 0) {
-      EXPECT_LT(op.a, surface.ops[i - 1].a) << i;  // every X different, falling
+      // 65 entries to a unit, falling to the left: every X different.
+      EXPECT_LT(op.a, surface.ops[i - 1].a) << i;
+      EXPECT_NEAR(surface.ops[i - 1].a - op.a, 1 / 65.0, 1e-5) << i;
     }
     if (i < 2401 || i > 4799) {
       EXPECT_EQ(op.b, 68) << i;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <random>
 
+#include "support/mechanism.h"
+
 namespace cvvd {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using testing::kPi;
 
 // Worked results: centres, radii, and the point (or none); tolerance 1e-13
 // for exact values and 1e-6 for those given to six decimals.
@@ -93,14 +95,14 @@ TEST(LinkSolver, RandomMeetingCirclesGiveTheLeftHandPoint) {
     const double dir = coord(rng);
     const double bx = ax + dist * std::cos(dir), by = ay + dist * std::sin(dir);
 
-    const auto p = SolveLink(ax, ay, bx, by, ra, rb, kPi);
+    const auto p = IntersectCircles(ax, ay, bx, by, ra, rb, kPi);
     ASSERT_TRUE(p.has_value()) << n;
     const double scale = std::max({ra, rb, dist});
     EXPECT_NEAR(std::hypot(p->x - ax, p->y - ay), ra, 1e-9 * scale) << n;
     EXPECT_NEAR(std::hypot(p->x - bx, p->y - by), rb, 1e-9 * scale) << n;
     EXPECT_LE(Cross(ax, ay, bx, by, *p), 1e-9 * scale * scale) << n;
 
-    const auto other = SolveLink(bx, by, ax, ay, rb, ra, kPi);
+    const auto other = IntersectCircles(bx, by, ax, ay, rb, ra, kPi);
     ASSERT_TRUE(other.has_value());
     EXPECT_GE(Cross(ax, ay, bx, by, *other), -1e-9 * scale * scale) << n;
     EXPECT_NEAR(std::hypot(other->x - ax, other->y - ay), ra, 1e-9 * scale) << n;
@@ -113,7 +115,7 @@ TEST(LinkSolver, SystemRangeLiesOnTheBisectorLeftOfTheCentreLine) {
       const double dir = k * kPi / 32 - kPi / 2;
       const double ax = 7 * std::cos(k), ay = 7 * std::sin(k);
       const double bx = ax + dist * std::cos(dir), by = ay + dist * std::sin(dir);
-      const auto p = SolveLink(ax, ay, bx, by, 24, 24, kPi);
+      const auto p = IntersectCircles(ax, ay, bx, by, 24, 24, kPi);
       ASSERT_TRUE(p.has_value());
       // Equal radii: the point is equally far from both centres...
       EXPECT_NEAR(std::hypot(p->x - ax, p->y - ay), std::hypot(p->x - bx, p->y - by), 1e-9);
