@@ -7,12 +7,15 @@
 #   longrun  runs the animation for 2000 revolutions without a window (2 min)
 #   soak     runs the program under Xvfb for 10 minutes, reporting each minute
 #   tidy     runs clang-tidy on every source of the project
+#   package  makes the Debian package, checks it and its files with the
+#            field's validators, and starts the program from it under Xvfb
+#            (test does this too, last)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-run}
-case "$what" in run | test | bench | longrun | soak | tidy) ;; *)
-  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy" >&2
+case "$what" in run | test | bench | longrun | soak | tidy | package) ;; *)
+  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy|package" >&2
   exit 2
   ;;
 esac
@@ -21,8 +24,10 @@ esac
 # tests, the benchmarks and the measuring scripts need the rest.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
 real_window=(xvfb xdotool python3 python3-xlib python3-pil)
+packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 case "$what" in
-  test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}") ;;
+  test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}") ;;
+  package) packages+=("${real_window[@]}" "${packaging[@]}") ;;
   bench | longrun | soak) packages+=(libbenchmark-dev "${real_window[@]}") ;;
   tidy) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-tidy) ;;
 esac
@@ -39,6 +44,37 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The Debian package, made and checked as a packager and a user would.
+package_checks() {
+  echo "== the Debian package"
+  cmake --preset package >/dev/null
+  cmake --build --preset package -j "$jobs"
+  (cd build/package && rm -f ./*.deb && cpack -G DEB >/dev/null)
+  local deb python root
+  deb=$(ls build/package/cvvd_*.deb)
+  python=$(sed -n 's/^CVVD_PYTHON:[A-Z]*=//p' build/package/CMakeCache.txt)
+  desktop-file-validate data/org.cvvd.Cvvd.desktop
+  appstreamcli validate --no-net build/package/data/org.cvvd.Cvvd.metainfo.xml
+  mandoc -T lint -W warning build/package/data/cvvd.6
+  lintian --fail-on error --info "$deb" 2>&1 | { grep -v "running with root privileges" || true; }
+  root=$(mktemp -d)
+  # cmake --install honours DESTDIR and the prefix it is given.
+  DESTDIR="$root/stage" cmake --install build/package --prefix /opt/cvvd >/dev/null
+  for f in bin/cvvd share/applications/org.cvvd.Cvvd.desktop share/metainfo/org.cvvd.Cvvd.metainfo.xml \
+    share/icons/hicolor/256x256/apps/org.cvvd.Cvvd.png share/man/man6/cvvd.6.gz; do
+    [ -e "$root/stage/opt/cvvd/$f" ] || { echo "cmake --install left out $f" >&2; exit 1; }
+  done
+  dpkg -x "$deb" "$root/unpacked"
+  "$python" tests/app/installed_test.py "$root/unpacked" -v
+  rm -rf "$root"
+  echo "package $deb: checked"
+}
+
+if [ "$what" = package ]; then
+  package_checks
+  exit 0
+fi
 
 if [ "$what" = tidy ]; then
   # Its own configuration, so the benchmarks' sources are in the compile database too.
@@ -78,6 +114,7 @@ case "$what" in
       valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
         "build/$preset/tests/$t" --gtest_brief=1
     done
+    package_checks
     ;;
   bench) echo "machine: $(nproc) cores" && exec cmake --build --preset "$preset" --target run_benchmarks ;;
   longrun) exec "build/$preset/bench/cvvd_long_run" ;;
