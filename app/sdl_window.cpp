@@ -63,13 +63,18 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
   }
   if (pass == Pass::kAfterStep && !pacer_.StepDone(Pacer::Clock::now())) return;  // burst goes on
   Present();
-  const bool input = WaitUntil(pacer_.next_frame());
   if (pass == Pass::kAfterStep) {
+    const bool input = WaitUntil(pacer_.next_frame());
     pacer_.FrameDone(Pacer::Clock::now());
-  } else {
-    pacer_.Held(Pacer::Clock::now());
+    if (input) Deliver(handler);
+    return;
   }
-  if (input) Deliver(handler);
+  // Held, with the picture shown: nothing to do until input comes, so the
+  // program sleeps until then, with no timer. The pace starts again from
+  // the moment it is woken.
+  if (SDL_WaitEvent(nullptr) != 1) Fail("waiting for input");
+  pacer_.Held(Pacer::Clock::now());
+  Deliver(handler);
 }
 
 // Sleeps until the given time or until input comes. Returns whether there may

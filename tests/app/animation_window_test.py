@@ -22,6 +22,17 @@ def tearDownModule():
     XVFB.stop()
 
 
+def context_switches(pid):
+    """Voluntary and involuntary context switches of all the program's threads."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.endswith("ctxt_switches:", 0, line.find(":") + 1):
+                    total += int(line.split()[1])
+    return total
+
+
 def shows_linkage(image):
     return count(image, BLUE) > 50 and count(image, GREEN) > 50
 
@@ -54,6 +65,23 @@ class AnimationWindowTest(unittest.TestCase):
 
         self.click(2)
         self.assertIsNotNone(self.program.held_picture(), "the middle button did not hold it")
+
+    def test_suspended_it_sleeps_until_input_and_wakes_at_once(self):
+        self.click()
+        held = self.program.held_picture()
+        self.assertIsNotNone(held, "a click did not hold the picture")
+        before = context_switches(self.program.proc.pid)
+        time.sleep(3)
+        woken = context_switches(self.program.proc.pid) - before
+        # Running, it wakes about 120 times a second; held, not at all.
+        self.assertLessEqual(woken, 5, f"{woken} wake-ups in 3 s while suspended")
+        started = time.monotonic()
+        self.click()
+        self.assertIsNotNone(
+            self.program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2,
+                                  interval=0.005),
+            "a click did not set it going again")
+        self.assertLess(time.monotonic() - started, 0.5)
 
     def test_the_click_that_gives_the_window_focus_counts(self):
         # With click-to-focus the window gains focus and sees the press at
