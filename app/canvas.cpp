@@ -68,42 +68,106 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-void DirtyRegion::Add(const PixelRect& r) {
-  if (r.empty()) return;
-  for (int i = 0; i < count_; ++i) {
-    const PixelRect& q = rects_[i];
-    if (q.x0 <= r.x0 && q.y0 <= r.y0 && q.x1 >= r.x1 && q.y1 >= r.y1) return;  // already in
+ChangedTiles::ChangedTiles(int width, int height)
+    : width_(width),
+      height_(height),
+      columns_((width + kTile - 1) / kTile),
+      marked_(std::size_t(columns_) * ((height + kTile - 1) / kTile), 0) {}
+
+void ChangedTiles::MarkAll() {
+  std::fill(marked_.begin(), marked_.end(), 1);
+  any_ = true;
+}
+
+void ChangedTiles::Clear() {
+  if (any_) std::fill(marked_.begin(), marked_.end(), 0);
+  any_ = false;
+}
+
+const std::vector<int>& ChangedTiles::tiles() {
+  list_.clear();
+  if (!any_) return list_;
+  for (int t = 0; t < int(marked_.size()); ++t) {
+    if (marked_[std::size_t(t)] != 0) list_.push_back(t);
   }
-  // Merge into the rectangle that grows least, unless keeping r apart saves
-  // more than it costs and there is room for it.
-  int best = -1;
-  long best_growth = 0;
-  for (int i = 0; i < count_; ++i) {
-    const long growth = Union(rects_[i], r).area() - rects_[i].area();
-    if (best < 0 || growth < best_growth) best = i, best_growth = growth;
+  return list_;
+}
+
+const std::vector<PixelRect>& ChangedTiles::Rects() {
+  rects_.clear();
+  tiles();
+  // Runs of tiles along each tile row; a run under one of the same span
+  // in the row above extends that rectangle downwards.
+  std::size_t row_start = 0;  // first rectangle of the row above
+  for (std::size_t i = 0; i < list_.size();) {
+    const int row = list_[i] / columns_;
+    const int first = list_[i] % columns_;
+    int last = first;
+    while (i + 1 < list_.size() && list_[i + 1] == list_[i] + 1 && list_[i + 1] / columns_ == row) {
+      ++i, ++last;
+    }
+    ++i;
+    const PixelRect run{first * kTile, row * kTile, (last + 1) * kTile, (row + 1) * kTile};
+    if (!rects_.empty() && rects_.back().y1 < run.y0) row_start = rects_.size();
+    bool extended = false;
+    for (std::size_t k = row_start; k < rects_.size() && !extended; ++k) {
+      PixelRect& r = rects_[k];
+      if (r.y1 == run.y0 && r.x0 == run.x0 && r.x1 == run.x1) r.y1 = run.y1, extended = true;
+    }
+    if (!extended) rects_.push_back(run);
   }
-  if (best >= 0 && (best_growth <= r.area() || count_ == kMaxRects)) {
-    rects_[best] = Union(rects_[best], r);
-  } else {
-    rects_[count_++] = r;
+  // Then each into an earlier one when their union shows few pixels more
+  // than the two apart; a few passes find nearly every such pair.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+      bool merged = false;
+      for (std::size_t k = 0; k < kept && !merged; ++k) {
+        const PixelRect u = Union(rects_[k], rects_[i]);
+        if (u.area() - rects_[k].area() - rects_[i].area() <= kMergeSlack) {
+          rects_[k] = u;
+          merged = true;
+        }
+      }
+      if (!merged) rects_[kept++] = rects_[i];
+    }
+    if (kept == rects_.size()) break;
+    rects_.resize(kept);
   }
+  for (PixelRect& r : rects_) r.x1 = std::min(r.x1, width_), r.y1 = std::min(r.y1, height_);
+  return rects_;
 }
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), pixels_(std::size_t(width) * height, SwapRedBlue(kWhite)) {}
+    : width_(width),
+      height_(height),
+      columns_((width + kTile - 1) / kTile),
+      pixels_(std::size_t(width) * height, kWhitePixel),
+      inked_(std::size_t(columns_) * ((height + kTile - 1) / kTile), 0),
+      changed_(width, height) {}
 
-Canvas::Coverage Canvas::Touch(const PixelRect& r) {
+Canvas::Coverage Canvas::Locate(const PixelRect& r) const {
   const PixelRect on{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width_),
                      std::min(r.y1, height_)};
   if (on.empty()) return {false, false};
-  dirty_.Add(on);
   return {true, on.x0 == r.x0 && on.y0 == r.y0 && on.x1 == r.x1 && on.y1 == r.y1};
 }
 
+bool Canvas::AllWhite(int x0, int y0, int x1, int y1) const {
+  const int tx0 = std::max(x0, 0) / kTile, tx1 = std::min(x1, width_ - 1) / kTile;
+  const int ty0 = std::max(y0, 0) / kTile, ty1 = std::min(y1, height_ - 1) / kTile;
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      if (inked_[std::size_t(ty) * columns_ + tx] != 0) return false;
+    }
+  }
+  return true;
+}
+
 void Canvas::Cls() {
-  std::fill(pixels_.begin(), pixels_.end(), SwapRedBlue(kWhite));
-  dirty_.Clear();
-  dirty_.Add({0, 0, width_, height_});
+  std::fill(pixels_.begin(), pixels_.end(), kWhitePixel);
+  std::fill(inked_.begin(), inked_.end(), 0);
+  changed_.MarkAll();
 }
 
 void Canvas::PSet(float x, float y, Colour colour) {
@@ -111,9 +175,7 @@ void Canvas::PSet(float x, float y, Colour colour) {
   if (!std::isfinite(x) || !std::isfinite(y)) Fail("point not finite");
   const PixelPoint p = ToPixel(x, y);
   if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return;
-  const int px = int(p.x), py = int(p.y);
-  Put<false>(px, py, SwapRedBlue(colour));
-  dirty_.Add({px, py, px + 1, py + 1});
+  Put(int(p.x), int(p.y), SwapRedBlue(colour));
 }
 
 void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
@@ -128,30 +190,92 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   if ((far(a) || far(b)) && !ClipFar(a, b)) return;
   const int ax = int(a.x), ay = int(a.y), bx = int(b.x), by = int(b.y);
   const Coverage where =
-      Touch({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
+      Locate({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
   if (!where.visible) return;
-  const std::uint32_t pixel = SwapRedBlue(colour);
-  if (where.inside) {
-    PlotLineInside(ax, ay, bx, by, pixel);
-  } else {
-    ForEachLinePixel(ax, ay, bx, by, [&](int px, int py) { Put<true>(px, py, pixel); });
-  }
+  PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
 
-// ForEachLinePixel's walk, stepping a pointer instead of coordinates: the
-// same pixels, max(|dx|, |dy|) + 1 of them.
-void Canvas::PlotLineInside(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const std::ptrdiff_t step_x = x0 < x1 ? 1 : -1;
-  const std::ptrdiff_t step_y = y0 < y1 ? width_ : -std::ptrdiff_t(width_);
-  std::uint32_t* p = &pixels_[std::size_t(y0) * width_ + x0];
-  int err = dx + dy;
-  for (int left = std::max(dx, -dy);; --left) {
-    *p = pixel;
-    if (left == 0) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) err += dy, p += step_x;
-    if (e2 <= dx) err += dx, p += step_y;
+// ForEachLinePixel's pixels, in closed form: the i-th pixel lies i steps along
+// the major axis and floor((major + 2 i minor) / (2 major)) along the minor
+// one. So a line can be walked from any pixel on, and white drawn on the
+// canvas can pass over all-white tiles without visiting their pixels: it
+// walks a tile-column (or tile-row) at a time and visits only where a tile
+// along the way holds something that is not white.
+void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside) {
+  const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+  const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
+  const int minor = std::abs(x_major ? y1 - y0 : x1 - x0);
+  const int major_step = (x_major ? x0 < x1 : y0 < y1) ? 1 : -1;
+  const int minor_step = (x_major ? y0 < y1 : x0 < x1) ? 1 : -1;
+  // Steps along the two axes of the canvas for one step along each of the line's.
+  const int along_x = x_major ? major_step : 0, along_y = x_major ? 0 : major_step;
+  const int across_x = x_major ? 0 : minor_step, across_y = x_major ? minor_step : 0;
+  const std::int64_t twice_major = 2 * std::int64_t(major), twice_minor = 2 * std::int64_t(minor);
+
+  // The walk's state at pixel i: where it is, and major + 2 i minor against
+  // the next multiple of 2 major, where the minor coordinate steps.
+  int px = x0, py = y0;
+  std::int64_t numerator = major, next = twice_major;
+  const auto advance = [&](int& x, int& y, std::int64_t& n, std::int64_t& at_next) {
+    x += along_x, y += along_y;
+    n += twice_minor;
+    if (n >= at_next) at_next += twice_major, x += across_x, y += across_y;
+  };
+  if (!inside) {
+    for (int i = 0; i <= major; ++i) {
+      PutClipped(px, py, pixel);
+      advance(px, py, numerator, next);
+    }
+    return;
+  }
+  const bool skip_white = pixel == kWhitePixel;
+  const std::ptrdiff_t along = along_x + std::ptrdiff_t(along_y) * width_;
+  const std::ptrdiff_t across = across_x + std::ptrdiff_t(across_y) * width_;
+  const int major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+  const int minor_limit = (x_major ? height_ : width_) - 1;
+  const double slope = major == 0 ? 0 : double(minor) / major;
+  bool in_step = true;  // px, py, numerator and next hold for pixel i
+  for (int i = 0; i <= major;) {
+    // A stretch: up to the edge of the tile along the major axis, or the end.
+    const int at = major0 + major_step * i;
+    const int to_edge = major_step > 0 ? kTile - 1 - at % kTile : at % kTile;
+    const int end = std::min(major, i + to_edge);
+    if (skip_white) {
+      // Pixel i lies round(i * slope) steps along the minor axis: so the
+      // stretch lies within these bounds, with a pixel to spare each way.
+      const int a = minor0 + minor_step * (int(i * slope) - 1);
+      const int b = minor0 + minor_step * (int(end * slope) + 2);
+      const int lo = std::max(std::min(a, b), 0) / kTile;
+      const int hi = std::min(std::max(a, b), minor_limit) / kTile;
+      bool white = true;
+      for (int t = lo; t <= hi && white; ++t) {
+        white = inked_[std::size_t(x_major ? t * columns_ + at / kTile
+                                           : (at / kTile) * columns_ + t)] == 0;
+      }
+      if (white) {
+        i = end + 1;
+        in_step = false;
+        continue;
+      }
+    }
+    if (!in_step) {
+      numerator = major + 2 * std::int64_t(i) * minor;
+      const std::int64_t k = numerator / twice_major;
+      next = (k + 1) * twice_major;
+      const int m = minor0 + minor_step * int(k);
+      px = x_major ? at : m;
+      py = x_major ? m : at;
+      in_step = true;
+    }
+    // The stretch meets at most two tiles: count in a register, store per tile.
+    std::uint32_t* p = &pixels_[std::size_t(py) * width_ + px];
+    TileTally tally(*this, TileOf(px, py));
+    for (; i <= end; ++i) {
+      tally.Store(p, px, py, pixel);
+      p += along, px += along_x, py += along_y;
+      numerator += twice_minor;
+      if (numerator >= next) next += twice_major, p += across, px += across_x, py += across_y;
+    }
   }
 }
 
@@ -167,11 +291,12 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   }
   if (r > kFar) Fail("circle radius too large");
   const int cx = int(c.x), cy = int(c.y), ry = int(Round(r));
-  const Coverage where = Touch({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
+  const Coverage where = Locate({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
   if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
+  if (pixel == kWhitePixel && AllWhite(cx - ry, cy - ry, cx + ry, cy + ry)) return;
   if (!where.inside) {
-    ForEachCirclePixel(cx, cy, r, [&](int px, int py) { Put<true>(px, py, pixel); });
+    ForEachCirclePixel(cx, cy, r, [&](int px, int py) { PutClipped(px, py, pixel); });
     return;
   }
   // The program draws every circle with one radius: keep its pixels as
@@ -180,11 +305,19 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
     circle_radius_ = r;
     circle_offsets_.clear();
     ForEachCirclePixel(0, 0, r, [&](int px, int py) {
-      circle_offsets_.push_back(std::ptrdiff_t(py) * width_ + px);
+      circle_offsets_.push_back({px, py, std::ptrdiff_t(py) * width_ + px});
     });
+    // Tile by tile, so that the counts go to memory once a tile.
+    std::stable_sort(circle_offsets_.begin(), circle_offsets_.end(),
+                     [](const CirclePixel& a, const CirclePixel& b) {
+                       return std::pair(a.dy >= 0, a.dx >= 0) < std::pair(b.dy >= 0, b.dx >= 0);
+                     });
   }
   std::uint32_t* centre = &pixels_[std::size_t(cy) * width_ + cx];
-  for (const std::ptrdiff_t offset : circle_offsets_) centre[offset] = pixel;
+  TileTally tally(*this, TileOf(cx, cy));
+  for (const CirclePixel& o : circle_offsets_) {
+    tally.Store(centre + o.offset, cx + o.dx, cy + o.dy, pixel);
+  }
 }
 
 Colour Canvas::ColourAt(int px, int py) const {

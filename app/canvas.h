@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sim/surface.h"
@@ -45,20 +46,36 @@ struct PixelRect {
 };
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 
-// What changed since the last frame, as a few rectangles: the linkage and the
-// trace point far below it stay apart instead of one box spanning both.
-class DirtyRegion {
+// The canvas in square tiles of kTile pixels: which ones changed since the
+// last frame, handed out as a few rectangles that cover them.
+class ChangedTiles {
  public:
-  static constexpr int kMaxRects = 4;
-  void Add(const PixelRect& r);
-  void Clear() { count_ = 0; }
-  bool empty() const { return count_ == 0; }
-  const PixelRect* begin() const { return rects_.data(); }
-  const PixelRect* end() const { return rects_.data() + count_; }
+  static constexpr int kTile = 8;
+  // Two rectangles are shown as one when that shows at most this many
+  // pixels more: each rectangle shown has a cost of its own.
+  static constexpr long kMergeSlack = 512;
+
+  ChangedTiles(int width, int height);
+  // Marks the tile of a pixel on the canvas.
+  void Mark(int px, int py) {
+    marked_[std::size_t(unsigned(py) / kTile) * columns_ + unsigned(px) / kTile] = 1;
+    any_ = true;
+  }
+  void MarkAll();
+  void Clear();
+  bool empty() const { return !any_; }
+  // The changed tiles, by number: row by row, kTile pixels square.
+  const std::vector<int>& tiles();
+  int columns() const { return columns_; }
+  // Rectangles, clipped to the canvas, that cover every changed tile.
+  const std::vector<PixelRect>& Rects();
 
  private:
-  std::array<PixelRect, kMaxRects> rects_{};
-  int count_ = 0;
+  int width_, height_, columns_;
+  std::vector<std::uint8_t> marked_;
+  bool any_ = false;
+  std::vector<int> list_;
+  std::vector<PixelRect> rects_;
 };
 
 // Integer Bresenham from (x0, y0) to (x1, y1), both end pixels included; a
@@ -115,6 +132,9 @@ void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
 //  - whatever falls outside the canvas is dropped;
 //  - a non-finite coordinate, a negative or absurdly large radius or a colour
 //    above 0xFFFFFF is a drawing failure (a Fault).
+// It counts, for every tile, the pixels that are not white, so white drawn
+// over tiles with none (most erasing) costs a look at the tile, not a walk
+// over its pixels; and it keeps track of the tiles where a pixel changed.
 class Canvas final : public Surface {
  public:
   // Covers everything the program draws: the curve's right end at x = 55 and
@@ -136,31 +156,77 @@ class Canvas final : public Surface {
   // Row py of stored pixels, 0x00RRGGBB each.
   const std::uint32_t* Row(int py) const { return &pixels_[std::size_t(py) * width_]; }
 
-  const DirtyRegion& dirty() const { return dirty_; }
-  void ClearDirty() { dirty_.Clear(); }
+  // What changed since the last ClearChanged.
+  ChangedTiles& changed() { return changed_; }
+  void ClearChanged() { changed_.Clear(); }
 
  private:
-  void PlotLineInside(int x0, int y0, int x1, int y1, std::uint32_t pixel);
-  template <bool kClip>
-  void Put(int px, int py, std::uint32_t pixel) {
-    if (kClip && (px < 0 || py < 0 || px >= width_ || py >= height_)) return;
-    pixels_[std::size_t(py) * width_ + px] = pixel;
-  }
+  // Tiles over which the canvas counts the pixels that are not white.
+  static constexpr int kTile = 16;
+
   // Where a shape's bounding box lies: partly on the canvas (visible), and
   // wholly on it (inside, so its pixels need no clipping).
   struct Coverage {
     bool visible;
     bool inside;
   };
-  // Adds the part of r on the canvas to what changed, and says where r lies.
-  Coverage Touch(const PixelRect& r);
+  Coverage Locate(const PixelRect& r) const;
+  void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
+  // Whether every tile that meets the rectangle (on the canvas) is all white.
+  bool AllWhite(int x0, int y0, int x1, int y1) const;
+  // px, py on the canvas.
+  int TileOf(int px, int py) const {
+    return int(unsigned(py) / kTile) * columns_ + int(unsigned(px) / kTile);
+  }
+  void Put(int px, int py, std::uint32_t pixel) {
+    TileTally tally(*this, TileOf(px, py));
+    tally.Store(&pixels_[std::size_t(py) * width_ + px], px, py, pixel);
+  }
+  // Stores pixels one after another, keeping the count and the change mark
+  // of the tile they are in in registers until the tile changes.
+  class TileTally {
+   public:
+    TileTally(Canvas& canvas, int tile) : canvas_(canvas), tile_(tile) {}
+    ~TileTally() { Flush(); }
+    TileTally(const TileTally&) = delete;
+    TileTally& operator=(const TileTally&) = delete;
+    // p is the pixel at px, py.
+    void Store(std::uint32_t* p, int px, int py, std::uint32_t pixel) {
+      const int tile = canvas_.TileOf(px, py);
+      if (tile != tile_) Flush(), tile_ = tile;
+      const std::uint32_t old = *p;
+      *p = pixel;
+      inked_ += int(pixel != kWhitePixel) - int(old != kWhitePixel);
+      if (old != pixel) canvas_.changed_.Mark(px, py);
+    }
+
+   private:
+    void Flush() {
+      canvas_.inked_[std::size_t(tile_)] += inked_;
+      inked_ = 0;
+    }
+    Canvas& canvas_;
+    int tile_;
+    int inked_ = 0;
+  };
+  void PutClipped(int px, int py, std::uint32_t pixel) {
+    if (px >= 0 && py >= 0 && px < width_ && py < height_) Put(px, py, pixel);
+  }
+
+  static constexpr std::uint32_t kWhitePixel = SwapRedBlue(kWhite);
 
   int width_;
   int height_;
+  int columns_;  // tiles in a row
   std::vector<std::uint32_t> pixels_;
-  DirtyRegion dirty_;
+  std::vector<std::uint16_t> inked_;  // pixels not white, per tile
+  ChangedTiles changed_;
   double circle_radius_ = -1;
-  std::vector<std::ptrdiff_t> circle_offsets_;
+  struct CirclePixel {
+    int dx, dy;
+    std::ptrdiff_t offset;  // from the centre, in the pixel array
+  };
+  std::vector<CirclePixel> circle_offsets_;
 };
 
 }  // namespace cvvd

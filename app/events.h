@@ -8,6 +8,9 @@ namespace cvvd {
 class InputHandler {
  public:
   virtual ~InputHandler() = default;
+  // Finishes whatever the window has left undrawn. The pump calls it before
+  // it shows the picture or hands on any event.
+  virtual void FinishPicture() = 0;
   virtual void KeyPress(std::int16_t code) = 0;
   virtual void MouseDown(int button, int shift, float x, float y) = 0;
   // The window system asks the window to close (its close control).
@@ -24,6 +27,8 @@ class EventPump {
   virtual ~EventPump() = default;
   // Hands every pending input event to the handler, in the order it arrived,
   // and keeps the window's picture up to date. Returns when none is left.
+  // Before it shows the picture or delivers anything it calls the handler's
+  // FinishPicture.
   virtual void DoEvents(Pass pass, InputHandler& handler) = 0;
 };
 

@@ -35,6 +35,22 @@ int ReportFault(const std::string& what) {
   return 2;
 }
 
+#ifdef CVVD_TRACES_ONLY
+// The measuring floor: the same steps, frames and presents, but only the
+// trace points and the curve reach the canvas, no linkage.
+class TracesOnly final : public cvvd::Surface {
+ public:
+  explicit TracesOnly(cvvd::Surface& surface) : surface_(surface) {}
+  void Cls() override { surface_.Cls(); }
+  void PSet(float x, float y, cvvd::Colour colour) override { surface_.PSet(x, y, colour); }
+  void Line(float, float, float, float, cvvd::Colour) override {}
+  void Circle(float, float, float, cvvd::Colour) override {}
+
+ private:
+  cvvd::Surface& surface_;
+};
+#endif
+
 #ifdef CVVD_COUNT_STEPS
 // The measuring variant: prints the clock and the step count once a second.
 class CountingPump final : public cvvd::EventPump {
@@ -67,7 +83,12 @@ int Run() {
 #else
   cvvd::EventPump& pump = window;
 #endif
-  cvvd::Quorin MainWindow(window.canvas(), pump);
+#ifdef CVVD_TRACES_ONLY
+  TracesOnly surface(window.canvas());
+#else
+  cvvd::Surface& surface = window.canvas();
+#endif
+  cvvd::Quorin MainWindow(surface, pump);
   try {
     MainWindow.Activate();
   } catch (const cvvd::ProgramEnd&) {

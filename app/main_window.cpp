@@ -22,7 +22,18 @@ void Quorin::Activate() {
   BuildReferenceCurve(lift, numbers.pi, surface_);
 
   Animation animation(numbers, lift, surface_, constants);
-  AnimateLinkage(animation, [this] { PauseGate(); });
+  animation.set_deferred(true);
+  animation_ = &animation;
+  try {
+    AnimateLinkage(animation, [this] { PauseGate(); });
+  } catch (...) {
+    animation_ = nullptr;
+    throw;
+  }
+}
+
+void Quorin::FinishPicture() {
+  if (animation_ != nullptr) animation_->DrawInFull();
 }
 
 void Quorin::SetForeColor(Colour colour) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/events.h"
+#include "sim/animation.h"
 #include "sim/lift_table.h"
 #include "sim/numbers.h"
 #include "sim/surface.h"
@@ -40,6 +41,8 @@ class Quorin final : public InputHandler {
   void MouseDown(int button, int shift, float x, float y) override;
   // Closing the window ends the program as Esc does.
   void CloseRequest() override { KeyPress(27); }
+  // The animation draws its linkage only when it is about to be seen.
+  void FinishPicture() override;
 
   // Called after every animation step: handles pending events, and keeps on
   // handling them while the animation is suspended.
@@ -55,6 +58,7 @@ class Quorin final : public InputHandler {
   Surface& surface_;
   EventPump& pump_;
   Colour fore_color_;
+  Animation* animation_ = nullptr;  // while it runs
   bool activated_ = false;
   bool curve_alone_ = false;  // the surface shows what Enter leaves: the curve alone
 };

@@ -62,6 +62,7 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
     pacing_ = true;
   }
   if (pass == Pass::kAfterStep && !pacer_.StepDone(Pacer::Clock::now())) return;  // burst goes on
+  handler.FinishPicture();
   Present();
   if (pass == Pass::kAfterStep) {
     const bool input = WaitUntil(pacer_.next_frame());
@@ -132,7 +133,7 @@ void SdlWindow::Present() {
   if (surface == nullptr) Fail("getting the window's surface");
   if (surface != last_surface_) repaint_all_ = true;  // recreated after a resize
   last_surface_ = surface;
-  if (!repaint_all_ && canvas_.dirty().empty()) return;
+  if (!repaint_all_ && canvas_.changed().empty()) return;
 
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("locking the window's surface");
   rects_.clear();
@@ -142,10 +143,10 @@ void SdlWindow::Present() {
     CopyToSurface(surface, {0, 0, canvas_.width(), canvas_.height()});
     rects_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
   } else {
-    for (const PixelRect& r : canvas_.dirty()) CopyToSurface(surface, r);
+    for (const PixelRect& r : canvas_.changed().Rects()) CopyToSurface(surface, r);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  canvas_.ClearDirty();
+  canvas_.ClearChanged();
   repaint_all_ = false;
   if (!rects_.empty() &&
       SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size())) != 0) {

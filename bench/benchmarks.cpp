@@ -44,6 +44,33 @@ void BM_StepMathOnly(benchmark::State& state) {
 BENCHMARK(BM_StepOnCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepMathOnly)->Unit(benchmark::kMillisecond);
 
+// Steps as the program runs them: deferred, with the linkage drawn in full
+// and the changes gathered for showing once every 175 steps (a frame).
+void BM_StepDeferredInFrames(benchmark::State& state) {
+  Canvas canvas;
+  Mechanism m(canvas);
+  m.animation.set_deferred(true);
+  int steps = 0;
+  std::size_t rects = 0;
+  long area = 0;
+  for (auto _ : state) {
+    RunRevolution(m.animation, [&] {
+      if (++steps % 175 != 0) return;
+      m.animation.DrawInFull();
+      for (const PixelRect& r : canvas.changed().Rects()) area += r.area(), ++rects;
+      canvas.ClearChanged();
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(kStepsPerRevolution));
+  state.counters["per_step"] =
+      benchmark::Counter(kStepsPerRevolution, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+  const double frames = double(steps) / 175;
+  state.counters["rects_per_frame"] = double(rects) / frames;
+  state.counters["pixels_per_frame"] = double(area) / frames;
+}
+BENCHMARK(BM_StepDeferredInFrames)->Unit(benchmark::kMillisecond);
+
 void BM_LinkSolver(benchmark::State& state) {
   WindowNumbers w;
   w.pi = kPi;
@@ -100,12 +127,14 @@ void BM_PresentWholeCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 
-// One frame's worth of steps (1/60 s at the pace), then what they changed:
-// a revolution at a time, with only the presents timed.
+// One frame's worth of steps (1/60 s at the pace), deferred as the program
+// runs them, then what they changed: a revolution at a time, with only the
+// presents timed.
 void BM_PresentChangedPart(benchmark::State& state) {
   SdlWindow* window = OpenWindow(state);
   if (!window) return;
   Mechanism m(window->canvas());
+  m.animation.set_deferred(true);
   window->Present();
   constexpr int kStepsPerFrame = 175;
   std::int64_t presents = 0;
@@ -114,6 +143,7 @@ void BM_PresentChangedPart(benchmark::State& state) {
     int steps = 0;
     RunRevolution(m.animation, [&] {
       if (++steps % kStepsPerFrame != 0) return;
+      m.animation.DrawInFull();
       const auto started = std::chrono::steady_clock::now();
       window->Present();
       presenting += std::chrono::steady_clock::now() - started;

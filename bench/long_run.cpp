@@ -2,13 +2,14 @@
 // steps), without a window, checking after every step that nothing drifted.
 //   cvvd_long_run [revolutions]
 // Prints its progress and the figures; exits 1 at the first thing that fails.
+#include "support/long_run.h"
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/canvas.h"
-#include "support/long_run.h"
 #include "support/mechanism.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   };
   const cvvd::testing::LongRun run = cvvd::testing::RunRevolutions(
       m.animation, m.w, revolutions, [&](const cvvd::testing::LongRun& r) {
-        canvas.ClearDirty();  // as presenting would
+        canvas.ClearChanged();  // as presenting would
         if ((r.revolutions + 1) % 100 == 0) {
           std::printf("%5d revolutions, %" PRId64 " steps, %.1f s\n", r.revolutions + 1, r.steps,
                       seconds());

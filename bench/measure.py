@@ -1,6 +1,17 @@
-"""Starts the real program under Xvfb and prints what it costs to watch.
+"""Starts the real program under Xvfb and prints what it costs a user to watch.
 
-usage: python3 bench/measure.py PROGRAM COUNTING_PROGRAM [SECONDS]
+usage: python3 bench/measure.py PROGRAM COUNTING_PROGRAM FLOOR_PROGRAM [SECONDS] [REPEATS]
+
+From each of REPEATS runs (3 unless told), every figure is measured over
+SECONDS (10 unless told) and given as the range over the runs:
+  - start until the curve shows (median of 5 starts);
+  - pace, from the counting build;
+  - the program's and the X server's processor shares, running and suspended,
+    and the program's wake-ups a second in each state;
+  - the floor: the same frames presented with no linkage drawn (the floor
+    build), with the program's and the X server's shares, and the ratio of
+    the running figures to it;
+  - peak resident memory.
 """
 import os
 import statistics
@@ -10,19 +21,35 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
 from xharness import BLACK, WHITE, Program, Xvfb, pixel_near, status_kb  # noqa: E402
 
-HZ = os.sysconf("SC_CLK_TCK")
-
-
 def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / HZ
+    """Processor time of all the process's threads, to the nanosecond (schedstat)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:  # a thread that just ended
+            pass
+    return total / 1e9
 
 
-def share(pid, seconds):
-    t0, c0 = time.monotonic(), cpu_seconds(pid)
+def wakeups(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.split(":")[0].endswith("ctxt_switches"):
+                    total += int(line.split()[1])
+    return total
+
+
+def shares(pids, seconds):
+    """Processor shares (% of one core) of each pid, and wake-ups a second of the first."""
+    t0, c0, w0 = time.monotonic(), [cpu_seconds(p) for p in pids], wakeups(pids[0])
     time.sleep(seconds)
-    t1, c1 = time.monotonic(), cpu_seconds(pid)
-    return 100 * (c1 - c0) / (t1 - t0)
+    t1, c1, w1 = time.monotonic(), [cpu_seconds(p) for p in pids], wakeups(pids[0])
+    span = t1 - t0
+    return [100 * (b - a) / span for a, b in zip(c0, c1)] + [(w1 - w0) / span]
 
 
 def curve_shown(image):
@@ -30,45 +57,78 @@ def curve_shown(image):
             and pixel_near(image, 958, 653, BLACK))
 
 
-def main():
-    program, counting = sys.argv[1], sys.argv[2]
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
-    x = Xvfb()
-    try:
-        starts = []
-        for _ in range(5):
-            p = Program(x, program)
-            p.wait_for(curve_shown, timeout=5, interval=0.002)
-            starts.append(1000 * (time.monotonic() - p.started))
-            p.stop()
-        print(f"start until the curve shows: {statistics.median(starts):.0f} ms "
-              f"(median of 5, {min(starts):.0f} to {max(starts):.0f})")
-
+def one_run(x, program, counting, floor, seconds):
+    figures = {}
+    starts = []
+    for _ in range(5):
         p = Program(x, program)
-        time.sleep(1)
-        print(f"processor share while running: {share(p.proc.pid, seconds):.2f} % of one core")
-        p.park_pointer()
-        p.xdotool("click", "1")
-        time.sleep(0.5)
-        print(f"processor share while suspended: {share(p.proc.pid, seconds):.2f} % of one core")
-        p.xdotool("click", "1")
-        time.sleep(1)
-        print(f"peak resident memory: {status_kb(p.proc.pid, 'VmHWM') / 1024:.1f} MB")
+        p.wait_for(curve_shown, timeout=5, interval=0.002)
+        starts.append(1000 * (time.monotonic() - p.started))
         p.stop()
+    figures["start until the curve shows, ms"] = statistics.median(starts)
 
-        p = Program(x, counting)
-        samples = []
-        while len(samples) < seconds + 2:
-            line = p.proc.stdout.readline().decode().split()
-            if not line:
-                break
-            samples.append((float(line[0]), int(line[1])))
-        p.stop()
-        (t0, n0), (t1, n1) = samples[1], samples[-1]
-        print(f"pace: {(n1 - n0) / (t1 - t0):.1f} steps per second over {t1 - t0:.1f} s "
-              f"(target 10472)")
+    server = x.proc.pid
+    p = Program(x, program)
+    p.park_pointer()
+    time.sleep(1)
+    share, xshare, wake = shares([p.proc.pid, server], seconds)
+    figures["running: program, % of a core"] = share
+    figures["running: X server, % of a core"] = xshare
+    figures["running: wake-ups a second"] = wake
+    p.xdotool("click", "1")
+    time.sleep(0.5)
+    share, xshare, wake = shares([p.proc.pid, server], seconds)
+    figures["suspended: program, % of a core"] = share
+    figures["suspended: X server, % of a core"] = xshare
+    figures["suspended: wake-ups a second"] = wake
+    p.xdotool("click", "1")
+    time.sleep(1)
+    figures["peak resident memory, MB"] = status_kb(p.proc.pid, "VmHWM") / 1024
+    p.stop()
+
+    p = Program(x, floor)
+    p.park_pointer()
+    time.sleep(1)
+    share, xshare, _ = shares([p.proc.pid, server], seconds)
+    p.stop()
+    figures["floor: program, % of a core"] = share
+    figures["floor: X server, % of a core"] = xshare
+    figures["ratio to the floor: program"] = figures["running: program, % of a core"] / share
+    figures["ratio to the floor: X server"] = (figures["running: X server, % of a core"] /
+                                               max(xshare, 1e-9))
+
+    p = Program(x, counting)
+    samples = []
+    while len(samples) < seconds + 2:
+        line = p.proc.stdout.readline().decode().split()
+        if not line:
+            break
+        samples.append((float(line[0]), int(line[1])))
+    p.stop()
+    (t0, n0), (t1, n1) = samples[1], samples[-1]
+    figures["pace, steps a second (10472 asked)"] = (n1 - n0) / (t1 - t0)
+    return figures
+
+
+def main():
+    program, counting, floor = sys.argv[1:4]
+    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 10
+    repeats = int(sys.argv[5]) if len(sys.argv) > 5 else 3
+    print(f"machine: {os.cpu_count()} cores; {repeats} runs of {seconds:g} s for each figure",
+          flush=True)
+    x = Xvfb()
+    runs = []
+    try:
+        for i in range(repeats):
+            runs.append(one_run(x, program, counting, floor, seconds))
+            print(f"run {i + 1} of {repeats} done", flush=True)
     finally:
         x.stop()
+    width = max(len(k) for k in runs[0])
+    for key in runs[0]:
+        values = [r[key] for r in runs]
+        digits = 0 if "ms" in key else 1 if "pace" in key or "wake" in key else 2
+        print(f"{key:<{width}}  {min(values):.{digits}f} to {max(values):.{digits}f}")
 
 
 if __name__ == "__main__":

@@ -109,10 +109,12 @@ case "$what" in
       echo "== tests: $p build"
       ctest --preset "$p" -j "$jobs"
     done
+    # The long comparisons of whole runs are left to the two builds above:
+    # under valgrind they would take many minutes.
     echo "== headless tests under valgrind"
     for t in cvvd_sim_tests cvvd_app_tests; do
       valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
-        "build/$preset/tests/$t" --gtest_brief=1
+        "build/$preset/tests/$t" --gtest_brief=1 --gtest_filter=-DeferredDrawing.*:LongRun.*
     done
     package_checks
     ;;

@@ -28,6 +28,9 @@ std::int32_t ToIndex(double rounded) {
 }  // namespace
 
 void Animation::BeginRevolution() {
+  // The last step of a revolution leaves its control arm and pivot behind,
+  // which no later step erases: they are drawn in full before the pivot moves.
+  DrawInFull();
   s_.cx = std::cos(s_.phase) * k_.ecc;
   s_.cy = std::sin(s_.phase) * k_.ecc;
   s_.phase = s_.phase - w_.pi / 8;
@@ -45,27 +48,7 @@ void Animation::Step() {
 
   s_.px = std::cos(s_.ang) * k_.crank;
   s_.py = std::sin(s_.ang) * k_.crank;
-  surface_.Circle(0, 0, 1, kBlue);                         // origin
-  surface_.Circle(Single(s_.cx), Single(s_.cy), 1, kRed);  // control pivot, never erased
-
   LinkSolver(w_, s_.cx, s_.cy, s_.px, s_.py, k_.arm, k_.rod);  // first joint, into x, y
-  // Each element is erased at its previous place, then drawn at its new one.
-  // control arm
-  surface_.Line(Single(s_.cx), Single(s_.cy), Single(s_.lx), Single(s_.ly), kWhite);
-  surface_.Line(Single(s_.cx), Single(s_.cy), Single(w_.x), Single(w_.y), kRed);
-  // first joint
-  surface_.Circle(Single(s_.lx), Single(s_.ly), 1, kWhite);
-  surface_.Circle(Single(w_.x), Single(w_.y), 1, kBlue);
-  // coupler
-  surface_.Line(Single(s_.lpx), Single(s_.lpy), Single(s_.lx), Single(s_.ly), kWhite);
-  surface_.Line(Single(s_.px), Single(s_.py), Single(w_.x), Single(w_.y), kRed);
-  // drive pin
-  surface_.Circle(Single(s_.lpx), Single(s_.lpy), 1, kWhite);
-  surface_.Circle(Single(s_.px), Single(s_.py), 1, kBlue);
-  // drive crank
-  surface_.Line(0, 0, Single(s_.lpx), Single(s_.lpy), kWhite);
-  surface_.Line(0, 0, Single(s_.px), Single(s_.py), kBlue);
-
   s_.qx = w_.x;
   s_.qy = w_.y;
   LinkSolver(w_, 0, 0, s_.qx, s_.qy, k_.crank, k_.rod);  // second joint, into x, y
@@ -75,7 +58,8 @@ void Animation::Step() {
   s_.idx = ToIndex(RoundHalfEven(((20 * s_.ang) * 180) / w_.pi));
   // 240 + deg degrees on the reference curve's scale of 6.5 degrees per unit,
   // so output angle 0 falls where the reference lift starts.
-  surface_.PSet(Single(55 - (240 + s_.deg) / 6.5), Single(68 - lift_.at(s_.idx)), kRed);
+  trace_x_ = Single(55 - (240 + s_.deg) / 6.5);
+  trace_y_ = Single(68 - lift_.at(s_.idx));
 
   // The second joint goes to q, and x, y take the first joint back.
   const double first_x = s_.qx;
@@ -85,15 +69,46 @@ void Animation::Step() {
   w_.x = first_x;
   w_.y = first_y;
 
-  // second link
-  surface_.Line(Single(s_.lx), Single(s_.ly), Single(s_.lqx), Single(s_.lqy), kWhite);
-  surface_.Line(Single(w_.x), Single(w_.y), Single(s_.qx), Single(s_.qy), kGreen);
-  // output crank
-  surface_.Line(0, 0, Single(s_.lqx), Single(s_.lqy), kWhite);
-  surface_.Line(0, 0, Single(s_.qx), Single(s_.qy), kGreen);
-  // second joint
-  surface_.Circle(Single(s_.lqx), Single(s_.lqy), 1, kWhite);
-  surface_.Circle(Single(s_.qx), Single(s_.qy), 1, kBlue);
+  Draw(surface_, !deferred_);
+  undrawn_ = deferred_;
+}
+
+void Animation::DrawInFull() {
+  if (!undrawn_) return;
+  Draw(surface_, true);
+  undrawn_ = false;
+}
+
+// The step's 19 operations in their order, or (linkage false) only the
+// erases and the trace point. After the exchange x, y hold the first joint
+// and q the second, as the operations want them.
+void Animation::Draw(Surface& surface, bool linkage) const {
+  const float cx = Single(s_.cx), cy = Single(s_.cy);
+  const float lx = Single(s_.lx), ly = Single(s_.ly), jx = Single(w_.x), jy = Single(w_.y);
+  const float lpx = Single(s_.lpx), lpy = Single(s_.lpy), px = Single(s_.px), py = Single(s_.py);
+  const float lqx = Single(s_.lqx), lqy = Single(s_.lqy), qx = Single(s_.qx), qy = Single(s_.qy);
+  if (linkage) {
+    surface.Circle(0, 0, 1, kBlue);   // origin
+    surface.Circle(cx, cy, 1, kRed);  // control pivot, never erased
+  }
+  // Each element is erased at its previous place, then drawn at its new one.
+  surface.Line(cx, cy, lx, ly, kWhite);  // control arm
+  if (linkage) surface.Line(cx, cy, jx, jy, kRed);
+  surface.Circle(lx, ly, 1, kWhite);  // first joint
+  if (linkage) surface.Circle(jx, jy, 1, kBlue);
+  surface.Line(lpx, lpy, lx, ly, kWhite);  // coupler
+  if (linkage) surface.Line(px, py, jx, jy, kRed);
+  surface.Circle(lpx, lpy, 1, kWhite);  // drive pin
+  if (linkage) surface.Circle(px, py, 1, kBlue);
+  surface.Line(0, 0, lpx, lpy, kWhite);  // drive crank
+  if (linkage) surface.Line(0, 0, px, py, kBlue);
+  surface.PSet(trace_x_, trace_y_, kRed);  // trace point, never erased
+  surface.Line(lx, ly, lqx, lqy, kWhite);  // second link
+  if (linkage) surface.Line(jx, jy, qx, qy, kGreen);
+  surface.Line(0, 0, lqx, lqy, kWhite);  // output crank
+  if (linkage) surface.Line(0, 0, qx, qy, kGreen);
+  surface.Circle(lqx, lqy, 1, kWhite);  // second joint
+  if (linkage) surface.Circle(qx, qy, 1, kBlue);
 }
 
 }  // namespace cvvd

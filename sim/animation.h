@@ -54,15 +54,33 @@ class Animation {
   void Step();
   void Advance() { s_.ang = s_.ang + k_.inc; }
 
+  // Deferred drawing, for a window that shows the picture only now and then.
+  // A step's linkage is wiped by the next step's erases, which retrace it
+  // exactly, before anyone sees it; so a deferred step draws only its erases
+  // and its trace point, and the linkage waits for DrawInFull, which draws
+  // the last step's 19 operations again, in order. Called before the picture
+  // is shown or anything else draws, it leaves every pixel as drawing every
+  // step in full would have. A revolution's last step is always drawn in full.
+  void set_deferred(bool deferred) { deferred_ = deferred; }
+  void DrawInFull();
+  // The last step's 19 operations, drawn on another surface: what the step
+  // draws when it is not deferred.
+  void DrawStepOn(Surface& surface) const { Draw(surface, true); }
+
   const LinkageState& state() const { return s_; }
 
  private:
+  void Draw(Surface& surface, bool linkage) const;
+
   WindowNumbers& w_;
   const LiftTable& lift_;
   Surface& surface_;
   const LinkageConstants k_;
   LinkageState s_;
   double loop_end_ = 0;
+  float trace_x_ = 0, trace_y_ = 0;  // this step's trace point
+  bool deferred_ = false;
+  bool undrawn_ = false;  // the last step's linkage waits for DrawInFull
 };
 
 // One revolution: places the control pivot, then runs every step of the

@@ -208,26 +208,87 @@ TEST(Canvas, InvalidCallsAreDrawingFaults) {
   EXPECT_EQ(CountNonWhite(c), 0);
 }
 
-TEST(Canvas, KeepsTrackOfWhatChanged) {
+TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
   Canvas c(200, 100);
-  EXPECT_TRUE(c.dirty().empty());
+  EXPECT_TRUE(c.changed().empty());
   c.PSet(UnitX(3), UnitY(4), kRed);
   c.PSet(UnitX(150), UnitY(90), kRed);
-  c.Line(UnitX(5), UnitY(5), UnitX(9), UnitY(6), kRed);
+  c.Line(UnitX(5), UnitY(5), UnitX(7), UnitY(6), kRed);
   long area = 0;
-  for (const PixelRect& r : c.dirty()) area += r.area();
-  for (auto [x, y] : {std::pair{3, 4}, {150, 90}, {5, 5}, {9, 6}, {7, 5}}) {
+  for (const PixelRect& r : c.changed().Rects()) area += r.area();
+  for (auto [x, y] : {std::pair{3, 4}, {150, 90}, {5, 5}, {7, 6}, {6, 5}}) {
     bool covered = false;
-    for (const PixelRect& r : c.dirty()) covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+    for (const PixelRect& r : c.changed().Rects()) {
+      covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+    }
     EXPECT_TRUE(covered) << x << "," << y;
   }
-  EXPECT_LT(area, 100);  // small boxes, not one spanning the canvas
-  c.ClearDirty();
-  c.PSet(-100, -100, kRed);  // off the canvas: nothing changed
-  EXPECT_TRUE(c.dirty().empty());
+  // two tiles, not one box spanning the canvas
+  EXPECT_EQ(area, 2 * ChangedTiles::kTile * ChangedTiles::kTile);
+  c.ClearChanged();
+  // Off the canvas, white on white, or a colour on itself: nothing changed.
+  c.PSet(-100, -100, kRed);
+  c.Line(UnitX(20), UnitY(20), UnitX(190), UnitY(80), kWhite);
+  c.Circle(UnitX(100), UnitY(50), 1, kWhite);
+  c.PSet(UnitX(3), UnitY(4), kRed);
+  EXPECT_TRUE(c.changed().empty());
   c.Cls();
-  ASSERT_FALSE(c.dirty().empty());
-  EXPECT_EQ(c.dirty().begin()->area(), 200 * 100);
+  ASSERT_EQ(c.changed().Rects().size(), 1u);
+  const PixelRect all = c.changed().Rects().front();
+  EXPECT_EQ(all.area(), 200 * 100);
+}
+
+// The canvas against a plain model that walks every pixel of every shape:
+// random shapes in random colours, white most of all, on a canvas whose
+// edges they straddle. After every call the pixels agree, and every pixel
+// that changed lies in a tile the canvas reports as changed.
+TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
+  constexpr int kW = 120, kH = 90;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-30, 140);
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_real_distribution<float> radius(0, 4);
+  const Colour colours[] = {kRed, kBlue, kGreen, kBlack};
+  Canvas c(kW, kH);
+  std::vector<Colour> model(kW * kH, kWhite);
+  for (int n = 0; n < 3000; ++n) {
+    const std::vector<Colour> before = model;
+    c.ClearChanged();
+    const Colour colour = pick(rng) < 6 ? kWhite : colours[pick(rng) % 4];
+    const auto keep = [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
+    };
+    const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+    switch (pick(rng) % 3) {
+      case 0:
+        c.Line(UnitX(x0), UnitY(y0), UnitX(x1), UnitY(y1), colour);
+        ForEachLinePixel(x0, y0, x1, y1, keep);
+        break;
+      case 1: {
+        const float r = pick(rng) < 5 ? 1.0f : radius(rng);
+        c.Circle(UnitX(x0), UnitY(y0), r, colour);
+        ForEachCirclePixel(x0, y0, r * kPixelsPerUnitX, keep);
+        break;
+      }
+      default:
+        c.PSet(UnitX(x0 / 2 + 20), UnitY(y0 / 2 + 20), colour);
+        keep(x0 / 2 + 20, y0 / 2 + 20);
+        break;
+    }
+    const std::vector<PixelRect> rects = c.changed().Rects();
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const std::size_t i = std::size_t(y) * kW + x;
+        ASSERT_EQ(c.ColourAt(x, y), model[i]) << "call " << n << " pixel " << x << "," << y;
+        if (model[i] == before[i]) continue;
+        bool covered = false;
+        for (const PixelRect& r : rects) {
+          covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+        }
+        ASSERT_TRUE(covered) << "call " << n << " pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ using testing::Recorder;
 using testing::ScriptedPump;
 constexpr Pass A = Pass::kAfterStep;
 constexpr Pass H = Pass::kHeld;
+// What one step draws when the pump shows every step: its erases and trace
+// point as it runs, then its 19 operations in full before the picture shows.
+constexpr std::size_t kShownStepOps = 9 + 19;
 
 // Runs the program's activation against a script until it ends.
 struct Session {
@@ -183,9 +186,9 @@ TEST(PauseGate, EnterAfterEnterWithNoStepBetweenDrawsNothingMore) {
   EXPECT_EQ(pump.passes, (std::vector<Pass>{A, A, H, H, H, A}));
   EXPECT_EQ(ops_at_call[3] - ops_at_call[2], 1u + 7201);  // the first of the flood
   EXPECT_EQ(ops_at_call[4], ops_at_call[3]);              // the rest, and the next flood
-  // Resumed, one step of 19 operations, then Enter draws again, once, before Esc's clear.
+  // Resumed, one step, then Enter draws again, once, before Esc's clear.
   EXPECT_EQ(surface.ops.size() - ops_at_call[5], 1u + 7201 + 1);
-  EXPECT_EQ(ops_at_call[5] - ops_at_call[4], 19u);
+  EXPECT_EQ(ops_at_call[5] - ops_at_call[4], kShownStepOps);
 }
 
 // Draws on both a canvas and a recorder.
@@ -222,8 +225,9 @@ TEST(PauseGate, AfterEnterOneStepLeavesTheCurveAndOneLinkage) {
       EXPECT_GT(CountColour(canvas, kRed), 2000);  // traces of earlier revolutions
     }
     if (call == enter_call + 1) {
-      // Since the last gate: Enter's clear and curve, then one step of 19 operations.
-      ASSERT_EQ(drawn.ops.size(), 1u + 7201 + 19);
+      // Since the last gate: Enter's clear and curve, then one step, whose
+      // last 19 operations are the step in full.
+      ASSERT_EQ(drawn.ops.size(), 1u + 7201 + kShownStepOps);
       Canvas expected = CurveOnly();
       for (std::size_t i = drawn.ops.size() - 19; i < drawn.ops.size(); ++i) {
         const DrawOp& op = drawn.ops[i];

@@ -9,7 +9,8 @@
 namespace cvvd::testing {
 
 // An event pump that plays a script: the n-th call of DoEvents delivers the
-// n-th batch of inputs. It writes down each call's pass.
+// n-th batch of inputs. It writes down each call's pass. Each call counts as
+// showing the picture.
 struct Input {
   enum Kind { kKey, kMouse, kClose } kind;
   int value = 0;  // kKey: the character code; kMouse: the button
@@ -31,6 +32,7 @@ class ScriptedPump final : public EventPump {
     const std::size_t call = passes.size();
     if (call > script_.size() + 1000) throw std::runtime_error("the script ran out");
     passes.push_back(pass);
+    handler.FinishPicture();  // this pump shows the picture at every call
     if (before_call) before_call(call);
     if (call >= script_.size()) return;
     for (const Input& in : script_[call]) {
