@@ -53,13 +53,16 @@ bool ClipFar(PixelPoint& a, PixelPoint& b) {
 
 }  // namespace
 
-PixelPoint ToPixel(float x, float y) {
-  return {Round((double(x) + 60) * kPixelsPerUnitX), Round((double(y) + 30) * kPixelsPerUnitY)};
+PixelPoint PixelMapping::ToPixel(float x, float y) const {
+  return {Round((double(x) + 60) * per_unit_x_), Round((double(y) + 30) * per_unit_y_)};
 }
 
-UnitPoint ToUnits(int px, int py) {
-  return {static_cast<float>(px / kPixelsPerUnitX - 60),
-          static_cast<float>(py / kPixelsPerUnitY - 30)};
+UnitPoint PixelMapping::ToUnits(int px, int py) const {
+  return {static_cast<float>(px / per_unit_x_ - 60), static_cast<float>(py / per_unit_y_ - 30)};
+}
+
+int PixelMapping::Scaled(int pixels_at_96) const {
+  return int(Round(pixels_at_96 * dpi_ / 96));
 }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -138,8 +141,9 @@ const std::vector<PixelRect>& ChangedTiles::Rects() {
   return rects_;
 }
 
-Canvas::Canvas(int width, int height)
-    : width_(width),
+Canvas::Canvas(int width, int height, const PixelMapping& mapping)
+    : mapping_(mapping),
+      width_(width),
       height_(height),
       columns_((width + kTile - 1) / kTile),
       pixels_(std::size_t(width) * height, kWhitePixel),
@@ -173,7 +177,7 @@ void Canvas::Cls() {
 void Canvas::PSet(float x, float y, Colour colour) {
   CheckColour(colour);
   if (!std::isfinite(x) || !std::isfinite(y)) Fail("point not finite");
-  const PixelPoint p = ToPixel(x, y);
+  const PixelPoint p = mapping_.ToPixel(x, y);
   if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return;
   Put(int(p.x), int(p.y), SwapRedBlue(colour));
 }
@@ -183,7 +187,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
     Fail("line end not finite");
   }
-  PixelPoint a = ToPixel(x1, y1), b = ToPixel(x2, y2);
+  PixelPoint a = mapping_.ToPixel(x1, y1), b = mapping_.ToPixel(x2, y2);
   const auto far = [](const PixelPoint& p) {
     return std::fabs(p.x) > kFar || std::fabs(p.y) > kFar;
   };
@@ -283,8 +287,8 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   CheckColour(colour);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) Fail("circle not finite");
   if (radius < 0) Fail("negative radius");
-  const PixelPoint c = ToPixel(x, y);
-  const double r = double(radius) * kPixelsPerUnitX;  // true circle: one radius in pixels
+  const PixelPoint c = mapping_.ToPixel(x, y);
+  const double r = double(radius) * mapping_.per_unit_x();  // true circle: one radius in pixels
   const double reach = Round(r) + 1;
   if (c.x + reach <= 0 || c.y + reach <= 0 || c.x - reach >= width_ || c.y - reach >= height_) {
     return;

@@ -23,14 +23,30 @@ struct UnitPoint {
   float y;
 };
 
-// The window's coordinate system: the top-left pixel shows (-60, -30); one
-// horizontal unit is 125 twips, one vertical unit 100 twips, at 15 twips per
-// pixel. ToPixel rounds half up.
-inline constexpr double kPixelsPerUnitX = 125.0 / 15.0;  // 25/3
-inline constexpr double kPixelsPerUnitY = 100.0 / 15.0;  // 20/3
-PixelPoint ToPixel(float x, float y);
-// The window point a pixel shows (for handing a mouse position on).
-UnitPoint ToUnits(int px, int py);
+// The window's coordinate system on a screen of some density: the top-left
+// pixel shows (-60, -30); one horizontal unit is 125 twips and one vertical
+// unit 100 twips, a twip being 1/1440 inch. So a unit is 125 * dpi / 1440
+// pixels across and 100 * dpi / 1440 down: 25/3 and 20/3 at 96 dots per inch.
+// Pixel positions round half up. The one place for this rule.
+class PixelMapping {
+ public:
+  explicit PixelMapping(double dpi = 96)
+      : dpi_(dpi), per_unit_x_(125 * dpi / 1440), per_unit_y_(100 * dpi / 1440) {}
+
+  double dpi() const { return dpi_; }
+  double per_unit_x() const { return per_unit_x_; }
+  double per_unit_y() const { return per_unit_y_; }
+  PixelPoint ToPixel(float x, float y) const;
+  // The window point a pixel shows (for handing a mouse position on).
+  UnitPoint ToUnits(int px, int py) const;
+  // A length given in pixels at 96 dots per inch, at this density.
+  int Scaled(int pixels_at_96) const;
+
+ private:
+  double dpi_;
+  double per_unit_x_;
+  double per_unit_y_;
+};
 
 // The colour layout: 0x00BBGGRR as drawn <-> 0x00RRGGBB as stored and shown.
 // Swapping red and blue is its own inverse, so one function serves both ways.
@@ -125,10 +141,11 @@ void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
 
 // An in-memory picture that keeps every pixel until it is drawn over or
 // cleared. Pixel rules:
-//  - points round to pixels through ToPixel;
+//  - points round to pixels through the canvas's PixelMapping;
 //  - lines are integer Bresenham, both end pixels drawn, a zero-length line one pixel;
 //  - circles are true circles on the screen with the radius in horizontal units
-//    (radius 1 is 25/3 pixels), midpoint algorithm, each pixel drawn once;
+//    (radius 1 is 25/3 pixels at 96 dpi), midpoint algorithm, each pixel drawn once;
+//  - lines are one pixel wide at every density;
 //  - whatever falls outside the canvas is dropped;
 //  - a non-finite coordinate, a negative or absurdly large radius or a colour
 //    above 0xFFFFFF is a drawing failure (a Fault).
@@ -137,12 +154,17 @@ void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
 // over its pixels; and it keeps track of the tiles where a pixel changed.
 class Canvas final : public Surface {
  public:
-  // Covers everything the program draws: the curve's right end at x = 55 and
-  // its baseline at y = 68, plus a circle's radius, with room to spare.
+  // At 96 dpi, covers everything the program draws: the curve's right end at
+  // x = 55 and its baseline at y = 68, plus a circle's radius, with room to
+  // spare. At other densities it covers the same part of the plane.
   static constexpr int kWidth = 1000;
   static constexpr int kHeight = 700;
 
-  explicit Canvas(int width = kWidth, int height = kHeight);
+  explicit Canvas(const PixelMapping& mapping = PixelMapping())
+      : Canvas(mapping.Scaled(kWidth), mapping.Scaled(kHeight), mapping) {}
+  Canvas(int width, int height, const PixelMapping& mapping = PixelMapping());
+
+  const PixelMapping& mapping() const { return mapping_; }
 
   void Cls() override;
   void PSet(float x, float y, Colour colour) override;
@@ -215,6 +237,7 @@ class Canvas final : public Surface {
 
   static constexpr std::uint32_t kWhitePixel = SwapRedBlue(kWhite);
 
+  PixelMapping mapping_;
   int width_;
   int height_;
   int columns_;  // tiles in a row

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/x11_connection.h"
 #include "sim/fault.h"
 
 namespace cvvd {
@@ -26,11 +27,30 @@ Pacer::Clock::duration FramePeriod(SDL_Window* window) {
       std::chrono::duration<double>(1.0 / hz));
 }
 
-// Opens the window at its size, shown, on the display already opened.
-SDL_Window* OpenWindow(std::string_view caption, int width, int height) {
-  // Without this SDL may recreate the X window when the window surface is
-  // first used, and its id changes under anyone watching it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+bool DriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, name) == 0;
+}
+
+}  // namespace
+
+// Opens the window, shown, on the display already opened, at the size that
+// keeps the picture its size in inches on this screen: the density is the
+// desktop's own setting (Xft.dpi on X11; on Wayland the output's scale, seen
+// as the window's pixels against its size).
+SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
+  double dpi = 96;
+  if (DriverIs("x11")) {
+    // Without this SDL may recreate the X window when the window surface is
+    // first used, and its id changes under anyone watching it. (With other
+    // drivers it would leave the window no surface at all.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    dpi = X11DesktopDpi();
+  }
+  // Sizes in the window system's own units: pixels on X11, the output's
+  // logical units on Wayland.
+  const PixelMapping sizing(dpi);
+  int width = sizing.Scaled(kWidth), height = sizing.Scaled(kHeight);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     width = std::min(width, usable.w);
@@ -39,17 +59,22 @@ SDL_Window* OpenWindow(std::string_view caption, int width, int height) {
   const std::string title(caption);
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }
-  return window;
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  if (w > 0 && pw > w) dpi *= double(pw) / w;  // a scaled Wayland output
+  return {window, PixelMapping(dpi)};
 }
 
-}  // namespace
+SdlWindow::SdlWindow(std::string_view caption) : SdlWindow(Open(caption)) {}
 
-SdlWindow::SdlWindow(std::string_view caption)
-    : window_(OpenWindow(caption, kWidth, kHeight)),
+SdlWindow::SdlWindow(const Opened& opened)
+    : window_(opened.window),
+      canvas_(opened.mapping),
       pacer_(kStepsPerSecond, FramePeriod(window_)) {}
 
 SdlWindow::~SdlWindow() {
@@ -100,7 +125,7 @@ void SdlWindow::Deliver(InputHandler& handler) {
         handler.KeyPress(e.code);
         break;
       case WindowEvent::Kind::kMouseDown: {
-        const UnitPoint at = ToUnits(e.px, e.py);
+        const UnitPoint at = canvas_.mapping().ToUnits(e.px, e.py);
         handler.MouseDown(e.button, e.shift, at.x, at.y);
         break;
       }

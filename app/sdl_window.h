@@ -22,7 +22,8 @@ namespace cvvd {
 class SdlWindow final : public EventPump {
  public:
   static constexpr double kStepsPerSecond = 10472;  // one revolution a second
-  static constexpr int kWidth = 960;                // the whole curve, x to 55 and y to 68
+  // At 96 dpi: the whole curve, x to 55 and y to 68; scaled on denser screens.
+  static constexpr int kWidth = 960;
   static constexpr int kHeight = 660;
 
   // Throws NoWindow when the window system refuses the window.
@@ -39,6 +40,12 @@ class SdlWindow final : public EventPump {
   void RepaintAll() { repaint_all_ = true; }
 
  private:
+  struct Opened {
+    SDL_Window* window;
+    PixelMapping mapping;
+  };
+  static Opened Open(std::string_view caption);
+  explicit SdlWindow(const Opened& opened);
   bool WaitUntil(Pacer::Time until);
   void Deliver(InputHandler& handler);
   void CopyToSurface(SDL_Surface* surface, const PixelRect& rect);

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #endif
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace cvvd {
 
 #ifdef CVVD_HAVE_X11
@@ -43,13 +48,43 @@ void WatchX11Connection() {
   previous_error_handler = XSetErrorHandler(OnError);
 }
 
+double X11DesktopDpi() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 96;
+  const double dpi = XftDpiIn(XResourceManagerString(display));
+  XCloseDisplay(display);
+  return dpi >= 24 && dpi <= 960 ? dpi : 96;
+}
+
 #else
 
 bool IsHarmlessX11Error(int, int) {
   return false;
 }
 void WatchX11Connection() {}
+double X11DesktopDpi() {
+  return 96;
+}
 
 #endif
+
+double XftDpiIn(const char* resources) {
+  if (resources == nullptr) return 0;
+  // Lines "name:\tvalue"; the last one for Xft.dpi wins, as in the resource manager.
+  double dpi = 0;
+  for (const char* line = resources; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    const std::string text(line, end);
+    const std::string key = "Xft.dpi:";
+    if (text.compare(0, key.size(), key) == 0) {
+      char* parsed = nullptr;
+      const double v = std::strtod(text.c_str() + key.size(), &parsed);
+      if (parsed != text.c_str() + key.size() && std::isfinite(v)) dpi = v;
+    }
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return dpi;
+}
 
 }  // namespace cvvd

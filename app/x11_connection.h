@@ -17,4 +17,10 @@ void WatchX11Connection();
 // gone, and Xlib's default handler would end the program with status 1.
 bool IsHarmlessX11Error(int request_code, int error_code);
 
+// The density the X desktop asks for: its Xft.dpi resource (desktops set it
+// when they scale), or 96 when it is absent or makes no sense.
+double X11DesktopDpi();
+// The Xft.dpi value in an X resource database's text, or 0 when there is none.
+double XftDpiIn(const char* resources);
+
 }  // namespace cvvd

@@ -23,7 +23,7 @@ esac
 # Debian/Ubuntu packages: the program's build needs the first line; the
 # tests, the benchmarks and the measuring scripts need the rest.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
-real_window=(xvfb xdotool python3 python3-xlib python3-pil)
+real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 case "$what" in
   test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}") ;;

@@ -14,12 +14,14 @@
 namespace cvvd {
 namespace {
 
-// The window point at the centre of pixel (px, py).
+const PixelMapping k96;  // the densities of an ordinary screen
+
+// The window point at the centre of pixel (px, py), at 96 dpi.
 float UnitX(int px) {
-  return float(px / kPixelsPerUnitX - 60);
+  return float(px / k96.per_unit_x() - 60);
 }
 float UnitY(int py) {
-  return float(py / kPixelsPerUnitY - 30);
+  return float(py / k96.per_unit_y() - 30);
 }
 
 int CountNonWhite(const Canvas& c) {
@@ -40,14 +42,58 @@ TEST(PixelMapping, PlacesTheCornerTheOriginAndTheUnits) {
       {29.64f, 61.05f, 747, 607}, {-61, -31, -8, -7},
   };
   for (const Case& c : cases) {
-    const PixelPoint p = ToPixel(c.x, c.y);
+    const PixelPoint p = k96.ToPixel(c.x, c.y);
     EXPECT_EQ(p.x, c.px) << c.x << "," << c.y;
     EXPECT_EQ(p.y, c.py) << c.x << "," << c.y;
   }
   // The canvas holds everything drawn: the curve's end and baseline plus a circle.
-  const PixelPoint far = ToPixel(55 + 1, 68 + 1.25f);
+  const PixelPoint far = k96.ToPixel(55 + 1, 68 + 1.25f);
   EXPECT_LT(far.x, Canvas::kWidth);
   EXPECT_LT(far.y, Canvas::kHeight);
+}
+
+// The same window point lands where its size in inches puts it, on screens
+// of 96, 120, 144 and 192 dots per inch; the canvas covers the same part of
+// the plane; a circle's radius scales with the units; lines stay one pixel.
+TEST(PixelMapping, KeepsThePictureItsSizeInInches) {
+  struct Case {
+    double dpi;
+    double origin_x, origin_y, right_x, bottom_y, left_x;
+    int radius, width, height;
+  } cases[] = {
+      {96, 500, 200, 958, 653, 35, 8, 1000, 700},
+      {120, 625, 250, 1198, 817, 44, 10, 1250, 875},
+      {144, 750, 300, 1438, 980, 53, 13, 1500, 1050},
+      {192, 1000, 400, 1917, 1307, 71, 17, 2000, 1400},
+  };
+  for (const Case& c : cases) {
+    const PixelMapping m(c.dpi);
+    const PixelPoint corner = m.ToPixel(-60, -30), origin = m.ToPixel(0, 0);
+    EXPECT_EQ(corner.x, 0) << c.dpi;
+    EXPECT_EQ(corner.y, 0) << c.dpi;
+    EXPECT_EQ(origin.x, c.origin_x) << c.dpi;
+    EXPECT_EQ(origin.y, c.origin_y) << c.dpi;
+    // The reference curve's two ends on its baseline.
+    EXPECT_EQ(m.ToPixel(55, 68).x, c.right_x) << c.dpi;
+    EXPECT_EQ(m.ToPixel(55, 68).y, c.bottom_y) << c.dpi;
+    EXPECT_EQ(m.ToPixel(-55.7692299f, 68).x, c.left_x) << c.dpi;
+
+    Canvas canvas(m);
+    EXPECT_EQ(canvas.width(), c.width) << c.dpi;
+    EXPECT_EQ(canvas.height(), c.height) << c.dpi;
+    const int ox = int(origin.x), oy = int(origin.y);
+    canvas.Circle(0, 0, 1, kRed);
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      EXPECT_EQ(canvas.ColourAt(ox + dx * c.radius, oy + dy * c.radius), kRed) << c.dpi;
+      EXPECT_EQ(canvas.ColourAt(ox + dx * (c.radius + 1), oy + dy * (c.radius + 1)), kWhite)
+          << c.dpi;
+    }
+    canvas.Line(-50, 60, 40, 60, kBlack);
+    const int row = int(m.ToPixel(0, 60).y);
+    EXPECT_EQ(canvas.ColourAt(ox, row), kBlack) << c.dpi;
+    EXPECT_EQ(canvas.ColourAt(ox, row - 1), kWhite) << c.dpi;
+    EXPECT_EQ(canvas.ColourAt(ox, row + 1), kWhite) << c.dpi;
+  }
 }
 
 TEST(ColourLayout, SwapsRedAndBlueBothWays) {
@@ -116,7 +162,7 @@ TEST(Canvas, DrawsExactlyThePixelsOfTheReferenceWalks) {
     ForEachLinePixel(x0, y0, x1, y1, keep);
     const float r = n % 3 == 0 ? 1.0f : radius(rng);
     c.Circle(UnitX(x1), UnitY(y0), r, kRed);
-    ForEachCirclePixel(x1, y0, r * kPixelsPerUnitX, keep);
+    ForEachCirclePixel(x1, y0, r * k96.per_unit_x(), keep);
     std::set<std::pair<int, int>> drawn;
     for (int y = 0; y < 80; ++y) {
       for (int x = 0; x < 100; ++x) {
@@ -267,7 +313,7 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
       case 1: {
         const float r = pick(rng) < 5 ? 1.0f : radius(rng);
         c.Circle(UnitX(x0), UnitY(y0), r, colour);
-        ForEachCirclePixel(x0, y0, r * kPixelsPerUnitX, keep);
+        ForEachCirclePixel(x0, y0, r * k96.per_unit_x(), keep);
         break;
       }
       default:

@@ -76,9 +76,9 @@ TEST(Activation, SetsPiDrawsTheCurveThenAnimates) {
     EXPECT_EQ(run.form.fore_color(), kBlack);
     EXPECT_EQ(run.form.lift.at(3600), 36);
     // The curve is complete and the first step has drawn the linkage once.
-    const PixelPoint peak = ToPixel(-0.384615391f, 32);
+    const PixelPoint peak = PixelMapping().ToPixel(-0.384615391f, 32);
     EXPECT_EQ(run.canvas.ColourAt(int(peak.x), int(peak.y)), kBlack);
-    const PixelPoint pin = ToPixel(24, 0);
+    const PixelPoint pin = PixelMapping().ToPixel(24, 0);
     EXPECT_EQ(run.canvas.ColourAt(int(pin.x), int(pin.y)), kBlue);
     EXPECT_GT(CountColour(run.canvas, kGreen), 0);
   };

@@ -21,5 +21,26 @@ TEST(X11Errors, OnlyASendEventToAWindowThatIsGoneIsLetPass) {
 }
 #endif
 
+// The desktop's density, as the X resource database's text gives it.
+TEST(X11Density, ReadsXftDpiFromTheResources) {
+  struct Case {
+    const char* resources;
+    double dpi;
+  } cases[] = {
+      {nullptr, 0},
+      {"", 0},
+      {"Xft.dpi:\t192\n", 192},
+      {"Xcursor.size:\t24\nXft.dpi:\t144\nXft.antialias:\t1\n", 144},
+      {"Xft.dpi: 120", 120},
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},  // the last one counts
+      {"Xft.dpi:\tlarge\n", 0},
+      {"Xft.dpix:\t192\n*Xft.dpi:\t192\n", 0},
+      {"Xft.dpi:\t110.5\n", 110.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XftDpiIn(c.resources), c.dpi) << (c.resources ? c.resources : "(none)");
+  }
+}
+
 }  // namespace
 }  // namespace cvvd

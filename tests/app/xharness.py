@@ -215,9 +215,10 @@ def program_path():
     return os.environ["CVVD_PROGRAM"]
 
 
-def expected_points():
+def expected_points(dpi=96):
     """The pixels of the reference curve and of the first revolution's trace."""
-    out = subprocess.run([os.environ["CVVD_POINTS"]], check=True, capture_output=True, text=True)
+    out = subprocess.run([os.environ["CVVD_POINTS"], str(dpi)], check=True, capture_output=True,
+                         text=True)
     curve, trace = [], []
     for line in out.stdout.splitlines():
         kind, x, y = line.split()
