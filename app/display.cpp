@@ -24,12 +24,18 @@ bool Set(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+std::string DisplayName() {
+  return Set("DISPLAY")           ? std::getenv("DISPLAY")
+         : Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY")
+                                  : "";
+}
+
 // said: what the window system's libraries wrote while trying, on one line.
 std::string NoDisplayReason(const std::string& said) {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     return "no display to show it on (DISPLAY is not set)";
   }
-  const std::string name = Set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+  const std::string name = DisplayName();
   if (!said.empty()) return "the display \"" + name + "\" refused the connection (" + said + ")";
   return "the display \"" + name + "\" does not answer";
 }
@@ -59,6 +65,14 @@ DisplayConnection::DisplayConnection() {
     const std::string said = OneLine(capture.Take());
     SDL_Quit();
     throw NoWindow(NoDisplayReason(said));
+  }
+  // An 8-bit (paletted) screen has no pixel format SDL can show a picture in.
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 &&
+      (SDL_BITSPERPIXEL(mode.format) < 15 || SDL_ISPIXELFORMAT_INDEXED(mode.format))) {
+    SDL_Quit();
+    throw NoWindow("the display \"" + DisplayName() +
+                   "\" shows too few colours (the program needs 15-bit colour or more)");
   }
 }
 

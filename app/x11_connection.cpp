@@ -21,12 +21,26 @@ bool IsHarmlessX11Error(int request_code, int error_code) {
   return request_code == X_SendEvent && error_code == BadWindow;
 }
 
+bool MeansWindowGone(int request_code, int error_code) {
+  return !IsHarmlessX11Error(request_code, error_code) &&
+         (error_code == BadWindow || error_code == BadDrawable);
+}
+
 namespace {
 
 XErrorHandler previous_error_handler = nullptr;
 
 int OnError(Display* display, XErrorEvent* error) {
   if (IsHarmlessX11Error(error->request_code, error->error_code)) return 0;
+  if (MeansWindowGone(error->request_code, error->error_code)) {
+    // The program has one window, and SDL's requests name only it: another
+    // client destroyed it. Nothing is left to show, so the program ends here.
+    std::fprintf(stderr,
+                 "cvvd: lost its window: another program destroyed it on the display \"%s\"\n",
+                 DisplayString(display));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
   return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
 }
 
@@ -59,6 +73,9 @@ double X11DesktopDpi() {
 #else
 
 bool IsHarmlessX11Error(int, int) {
+  return false;
+}
+bool MeansWindowGone(int, int) {
   return false;
 }
 void WatchX11Connection() {}

@@ -17,6 +17,10 @@ void WatchX11Connection();
 // gone, and Xlib's default handler would end the program with status 1.
 bool IsHarmlessX11Error(int request_code, int error_code);
 
+// Whether an X error means the window is gone: BadWindow or BadDrawable on
+// any request but that one. The program ends at once with its own line.
+bool MeansWindowGone(int request_code, int error_code);
+
 // The density the X desktop asks for: its Xft.dpi resource (desktops set it
 // when they scale), or 96 when it is absent or makes no sense.
 double X11DesktopDpi();

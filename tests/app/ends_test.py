@@ -129,6 +129,22 @@ class LostDisplayTest(unittest.TestCase):
                         xvfb.stop()
 
 
+    def test_window_destroyed_by_another_program(self):
+        # As xdotool windowclose does: XDestroyWindow from another client.
+        for suspended in (False, True):
+            with self.subTest(suspended=suspended):
+                program = start(XVFB, suspended)
+                try:
+                    program.xdotool("windowclose", str(program.window.id))
+                    status, _, err = program.wait_exit(timeout=1.0)
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(err.decode().splitlines(), [
+                        f'cvvd: lost its window: another program destroyed it on the display '
+                        f'"{XVFB.name}"'])
+                finally:
+                    program.stop()
+
+
 class NoDisplayTest(unittest.TestCase):
     def run_with(self, **env):
         base = {k: v for k, v in os.environ.items()
@@ -153,6 +169,14 @@ class NoDisplayTest(unittest.TestCase):
         for name in (":987", "localhost:87", "no-such-host.invalid:0", "garbage"):
             with self.subTest(display=name):
                 self.assert_one_line(*self.run_with(DISPLAY=name), f'"{name}" does not answer')
+
+    def test_display_with_too_few_colours(self):
+        xvfb = Xvfb(width=1280, height=1024, depth=8)
+        try:
+            self.assert_one_line(*self.run_with(DISPLAY=xvfb.name),
+                                 f'"{xvfb.name}" shows too few colours')
+        finally:
+            xvfb.stop()
 
     def test_display_that_refuses_the_connection(self):
         with tempfile.TemporaryDirectory() as folder:

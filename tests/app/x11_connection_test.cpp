@@ -19,6 +19,20 @@ TEST(X11Errors, OnlyASendEventToAWindowThatIsGoneIsLetPass) {
     EXPECT_EQ(IsHarmlessX11Error(c.request, c.error), c.harmless) << c.request << " " << c.error;
   }
 }
+
+// Any other BadWindow (3) or BadDrawable (9), whatever the request (131 is an
+// extension's, as XInput's and MIT-SHM's are), means the window is gone.
+TEST(X11Errors, BadWindowOrDrawableOnOtherRequestsMeansTheWindowIsGone) {
+  struct Case {
+    int request, error;
+    bool gone;
+  };
+  const Case cases[] = {{25, 3, false}, {131, 3, true},  {130, 9, true}, {4, 3, true},
+                        {1, 8, false},  {130, 2, false}, {72, 9, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeansWindowGone(c.request, c.error), c.gone) << c.request << " " << c.error;
+  }
+}
 #endif
 
 // The desktop's density, as the X resource database's text gives it.

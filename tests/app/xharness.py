@@ -20,11 +20,11 @@ class Xvfb:
     With auth_file, the server admits only clients that show the cookie in it
     (write one with write_cookie_file)."""
 
-    def __init__(self, width=1920, height=1200, auth_file=None):
+    def __init__(self, width=1920, height=1200, auth_file=None, depth=24):
         read_end, write_end = os.pipe()
         auth = ["-auth", auth_file] if auth_file else []
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
              "-nolisten", "tcp", "-noreset", *auth],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
