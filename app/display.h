@@ -10,6 +10,12 @@ class NoWindow : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The window went away while the program ran; what() says how.
+class LostWindow : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The program's connection to the display, opened once at start-up before
 // the window and closed after it. Opening it also arranges how the program
 // hears of a display that goes away: a broken X connection ends the program

@@ -104,6 +104,9 @@ int main(int, char**) {
   } catch (const cvvd::NoWindow& e) {
     std::fprintf(stderr, "cvvd: cannot open its window: %s\n", e.what());
     return 1;
+  } catch (const cvvd::LostWindow& e) {
+    std::fprintf(stderr, "cvvd: lost its window: %s\n", e.what());
+    return 1;
   } catch (const std::exception& e) {
     return ReportFault(e.what());
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/wayland_connection.h"
 #include "app/x11_connection.h"
 #include "sim/fault.h"
 
@@ -130,6 +131,12 @@ void SdlWindow::Deliver(InputHandler& handler) {
         break;
       }
       case WindowEvent::Kind::kClose:
+        // SDL says "quit" also when the compositor went away under it.
+        if (WaylandConnectionLost(window_)) {
+          const char* name = SDL_getenv("WAYLAND_DISPLAY");
+          throw LostWindow(std::string("the Wayland compositor of \"") +
+                           (name != nullptr ? name : "wayland-0") + "\" went away");
+        }
         handler.CloseRequest();
         break;
       case WindowEvent::Kind::kRepaint:

@@ -20,10 +20,12 @@ case "$what" in run | test | bench | longrun | soak | tidy | package) ;; *)
   ;;
 esac
 
-# Debian/Ubuntu packages: the program's build needs the first line; the
-# tests, the benchmarks and the measuring scripts need the rest.
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev)
-real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil)
+# Debian/Ubuntu packages: the program's build needs the first line (and
+# libdecor's plugin draws its title bar on Wayland compositors that leave
+# that to the program); the tests, the benchmarks and the measuring scripts
+# need the rest.
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo)
+real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston openbox)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 case "$what" in
   test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}") ;;

@@ -5,9 +5,11 @@ Also a command: xharness.py -- COMMAND [ARG...] runs COMMAND on a private Xvfb.
 """
 import os
 import select
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 from PIL import Image
@@ -170,6 +172,79 @@ class Program:
         for stream in (self.proc.stdout, self.proc.stderr):
             if stream:
                 stream.close()
+
+
+class Weston:
+    """A Wayland compositor, weston, shown as a window of an Xvfb server. The
+    program runs in it as a native Wayland client (no DISPLAY), and xdotool
+    input into weston's X window reaches the program."""
+
+    def __init__(self, xvfb, width=1280, height=960):
+        # The X server must be larger: the pointer leaves weston's window to re-enter it.
+        self.x = xvfb
+        self.runtime = tempfile.mkdtemp(prefix="cvvd-wayland-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = f"cvvd-{os.getpid()}-{len(os.listdir(self.runtime))}"
+        self.log = open(os.path.join(self.runtime, "weston.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socket}",
+             f"--width={width}", f"--height={height}", "--idle-time=0"],
+            env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
+            stdout=self.log, stderr=subprocess.STDOUT)
+        self.size = (width, height)
+        self.window = None
+        deadline = time.monotonic() + 20
+        while self.window is None or not self._desktop_drawn():
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("weston did not start")
+            if self.window is None and os.path.exists(os.path.join(self.runtime, self.socket)):
+                self.window = self._find_window()
+            time.sleep(0.05)
+
+    def _find_window(self):
+        for child in self.x.display.screen().root.query_tree().children:
+            g = child.get_geometry()
+            if (g.width, g.height) == self.size and child.get_attributes().map_state == X.IsViewable:
+                return child
+        return None
+
+    def _desktop_drawn(self):
+        # The shell's panel along the top, and its background below.
+        image = self.screenshot()
+        return image.getpixel((self.size[0] // 2, 10)) != (0, 0, 0) and len(
+            set(image.crop((0, 100, 200, 200)).getdata())) > 1
+
+    def env(self):
+        env = dict(self.x.env(), WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
+        del env["DISPLAY"]
+        return env
+
+    def screenshot(self):
+        raw = self.window.get_image(0, 0, *self.size, X.ZPixmap, 0xFFFFFFFF)
+        return Image.frombytes("RGB", self.size, raw.data, "raw", "BGRX")
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.x.env(), check=True,
+                       stdout=subprocess.DEVNULL, timeout=60)
+
+    def click(self, x, y, button=1):
+        """A press at a point of weston's output. Weston takes the pointer's
+        place from the X pointer entering its window, so it leaves first."""
+        self.xdotool("mousemove", str(self.size[0] + 50), str(self.size[1] + 50))
+        self.xdotool("mousemove", "--window", str(self.window.id), str(x), str(y))
+        self.xdotool("click", str(button))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def proc_status(pid, field):

@@ -1,0 +1,198 @@
+"""The program as a native Wayland client of a real compositor: weston, on
+its X11 backend inside Xvfb, with the title bar and close button drawn by
+libdecor. The picture is read from weston's X window; input goes into it
+with xdotool."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from window_test import CAPTION  # noqa: E402
+from xharness import (BLACK, BLUE, GREEN, WHITE, Weston, Xvfb, count,  # noqa: E402
+                      expected_points, program_path)
+
+
+def setUpModule():
+    global XVFB, CURVE
+    XVFB = Xvfb(1600, 1200)
+    CURVE, _ = expected_points()
+
+
+def tearDownModule():
+    XVFB.stop()
+
+
+class WaylandProgram:
+    """The program in weston, with no DISPLAY: only Wayland is there."""
+
+    def __init__(self, weston, binary, debug_log=None):
+        self.weston = weston
+        env = weston.env()
+        err = subprocess.PIPE
+        if debug_log:
+            env["WAYLAND_DEBUG"] = "client"  # every request, the title among them
+            err = open(debug_log, "wb")
+        self.proc = subprocess.Popen(["env", "--default-signal=INT", binary], env=env,
+                                     stdout=subprocess.PIPE, stderr=err)
+        if debug_log:
+            err.close()
+        self.origin = None
+        deadline = time.monotonic() + 10
+        while self.origin is None:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"program exited with {self.proc.returncode}")
+            if time.monotonic() > deadline:
+                raise RuntimeError("no window appeared")
+            self.origin = self.client_origin(weston.screenshot())
+            time.sleep(0.05)
+
+    @staticmethod
+    def client_origin(image):
+        """Top-left of the client area: the first row with a long run of pure white."""
+        width = image.width
+        data = image.load()
+        for y in range(image.height):
+            run = 0
+            for x in range(width):
+                run = run + 1 if data[x, y] == WHITE else 0
+                if run == 600:
+                    return x - run + 1, y
+        return None
+
+    def picture(self):
+        x, y = self.origin
+        return self.weston.screenshot().crop((x, y, x + 960, y + 660))
+
+    def wait_for(self, predicate, timeout=5):
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.picture()
+            if predicate(image):
+                return image
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.02)
+
+    def held_picture(self, gap=0.5, tries=3):
+        for _ in range(tries):
+            first = self.picture()
+            time.sleep(gap)
+            second = self.picture()
+            if first.tobytes() == second.tobytes():
+                return second
+        return None
+
+    def click(self, x=850, y=100):
+        """A press at a point of the client area, away from the drawing."""
+        ox, oy = self.origin
+        self.weston.click(ox + x, oy + y)
+        # Weston draws its pointer into the picture: park it on the desktop beside.
+        self.weston.xdotool("mousemove", "--window", str(self.weston.window.id),
+                            str(max(ox // 2, 1)), str(oy + 300))
+
+    def key(self, name):
+        self.weston.xdotool("key", name)
+
+    def wait_exit(self, timeout=5):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None, b"", b""
+        return self.proc.returncode, out, err or b""
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for stream in (self.proc.stdout, self.proc.stderr):
+            if stream:
+                stream.close()
+
+
+def curve_shown(image):
+    right = [p for p in CURVE if p[0] > 890]
+    return all(image.getpixel(p) == BLACK for p in right)
+
+
+def shows_linkage(image):
+    return count(image, BLUE) > 50 and count(image, GREEN) > 50
+
+
+class WaylandTest(unittest.TestCase):
+    def setUp(self):
+        self.weston = Weston(XVFB)
+        self.program = None
+
+    def tearDown(self):
+        if self.program:
+            self.program.stop()
+        self.weston.stop()
+
+    def start(self, **kwargs):
+        self.program = WaylandProgram(self.weston, program_path(), **kwargs)
+        return self.program
+
+    def test_the_title_is_the_caption(self):
+        log = os.path.join(self.weston.runtime, "client.log")
+        self.start(debug_log=log)
+        deadline = time.monotonic() + 5
+        titles = []
+        while not titles and time.monotonic() < deadline:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                titles = [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
+                          for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
+            time.sleep(0.05)
+        self.assertEqual(titles, [CAPTION])
+
+    def test_picture_click_enter_and_esc(self):
+        program = self.start()
+        image = program.wait_for(lambda im: curve_shown(im) and shows_linkage(im))
+        self.assertIsNotNone(image, "no curve and linkage in the window")
+        program.click()
+        held = program.held_picture()
+        self.assertIsNotNone(held, "a click did not hold the picture")
+        program.key("Return")
+        curve = set(CURVE)
+        cleared = program.wait_for(
+            lambda im: all(im.getpixel(p) == BLACK for p in curve) and count(im, BLACK) == len(curve))
+        self.assertIsNotNone(cleared, "Enter did not leave the curve alone")
+        program.click()
+        self.assertIsNotNone(program.wait_for(shows_linkage), "a click did not resume it")
+        program.key("Escape")
+        status, _, err = program.wait_exit(timeout=2)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, b"")
+
+    def test_the_close_button_ends_it(self):
+        program = self.start()
+        self.assertIsNotNone(program.wait_for(curve_shown))
+        # libdecor's close button: the right end of the title bar above the client area.
+        ox, oy = program.origin
+        self.weston.click(ox + 960 - 16, oy - 12)
+        status, _, err = program.wait_exit(timeout=3)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, b"")
+
+    def test_the_compositor_quitting_is_reported(self):
+        for suspended in (False, True):
+            with self.subTest(suspended=suspended):
+                if suspended:
+                    self.weston = Weston(XVFB)
+                program = self.start()
+                self.assertIsNotNone(program.wait_for(curve_shown))
+                if suspended:
+                    program.click()
+                    self.assertIsNotNone(program.held_picture(gap=0.3))
+                self.weston.stop()
+                status, _, err = program.wait_exit(timeout=1.0)
+                self.assertEqual(status, 1, err)
+                self.assertEqual(err.decode().splitlines(), [
+                    f'cvvd: lost its window: the Wayland compositor of "{self.weston.socket}" '
+                    'went away'])
+                program.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
