@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from PIL import Image
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, Xatom, display, error, protocol
 
 
 class Xvfb:
@@ -85,12 +85,17 @@ class Program:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise RuntimeError("program exited: " + self.proc.stderr.read().decode())
-            for child in d.screen().root.query_tree().children:
-                prop = child.get_full_property(pid_atom, Xatom.CARDINAL)
-                if prop is not None and prop.value[0] == self.proc.pid:
-                    attrs = child.get_attributes()
-                    if attrs.map_state == X.IsViewable:
-                        return child
+            # Under a window manager the program's window is inside its frame;
+            # other windows may come and go while we look.
+            for top in d.screen().root.query_tree().children:
+                try:
+                    for child in [top, *top.query_tree().children]:
+                        prop = child.get_full_property(pid_atom, Xatom.CARDINAL)
+                        if prop is not None and prop.value[0] == self.proc.pid:
+                            if child.get_attributes().map_state == X.IsViewable:
+                                return child
+                except (error.BadWindow, error.BadDrawable):
+                    continue
             time.sleep(0.01)
         raise RuntimeError("no window appeared")
 
