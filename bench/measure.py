@@ -1,6 +1,9 @@
 """Starts the real program under Xvfb and prints what it costs a user to watch.
 
-usage: python3 bench/measure.py PROGRAM COUNTING_PROGRAM FLOOR_PROGRAM [SECONDS] [REPEATS]
+usage: python3 bench/measure.py [--dpi=N] PROGRAM COUNTING_PROGRAM FLOOR_PROGRAM [SECONDS] [REPEATS]
+
+With --dpi the virtual desktop asks for N dots per inch (Xft.dpi), as a
+scaled desktop on a dense screen does.
 
 From each of REPEATS runs (3 unless told), every figure is measured over
 SECONDS (10 unless told) and given as the range over the runs:
@@ -15,6 +18,7 @@ SECONDS (10 unless told) and given as the range over the runs:
 """
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -53,8 +57,10 @@ def shares(pids, seconds):
 
 
 def curve_shown(image):
-    return (image.getpixel((5, 5)) == WHITE and pixel_near(image, 497, 413, BLACK)
-            and pixel_near(image, 958, 653, BLACK))
+    # At any density: the white corner and the curve's right end on its baseline.
+    scale = image.width / 960
+    return (image.getpixel((5, 5)) == WHITE and
+            pixel_near(image, round(958 * scale), round(653 * scale), BLACK, slack=2))
 
 
 def one_run(x, program, counting, floor, seconds):
@@ -111,12 +117,17 @@ def one_run(x, program, counting, floor, seconds):
 
 
 def main():
-    program, counting, floor = sys.argv[1:4]
-    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 10
-    repeats = int(sys.argv[5]) if len(sys.argv) > 5 else 3
-    print(f"machine: {os.cpu_count()} cores; {repeats} runs of {seconds:g} s for each figure",
-          flush=True)
-    x = Xvfb()
+    args = [a for a in sys.argv[1:] if not a.startswith("--dpi=")]
+    dpi = next((int(a[6:]) for a in sys.argv[1:] if a.startswith("--dpi=")), 96)
+    program, counting, floor = args[0:3]
+    seconds = float(args[3]) if len(args) > 3 else 10
+    repeats = int(args[4]) if len(args) > 4 else 3
+    print(f"machine: {os.cpu_count()} cores; {repeats} runs of {seconds:g} s for each figure; "
+          f"{dpi} dpi", flush=True)
+    x = Xvfb(3840, 2400) if dpi != 96 else Xvfb()
+    if dpi != 96:
+        subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi:\t{dpi}\n", text=True,
+                       env=x.env(), check=True)
     runs = []
     try:
         for i in range(repeats):
