@@ -76,9 +76,27 @@ SdlWindow::SdlWindow(std::string_view caption) : SdlWindow(Open(caption)) {}
 SdlWindow::SdlWindow(const Opened& opened)
     : window_(opened.window),
       canvas_(opened.mapping),
-      pacer_(kStepsPerSecond, FramePeriod(window_)) {}
+      pacer_(kStepsPerSecond, FramePeriod(window_)) {
+  int w = 0, pw = 0, h = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  if (pw <= w) return;  // one pixel a unit of the window: its surface will do
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 canvas_.width(), canvas_.height());
+  }
+  if (texture_ == nullptr) {
+    const std::string why = SDL_GetError();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    throw NoWindow("the window system gave it nothing to draw on (" + why + ")");
+  }
+}
 
 SdlWindow::~SdlWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
@@ -161,6 +179,7 @@ void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
 }
 
 void SdlWindow::Present() {
+  if (renderer_ != nullptr) return PresentThroughRenderer();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) Fail("getting the window's surface");
   if (surface != last_surface_) repaint_all_ = true;  // recreated after a resize
@@ -184,6 +203,34 @@ void SdlWindow::Present() {
       SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size())) != 0) {
     Fail("showing the picture");
   }
+}
+
+// On a scaled Wayland output SDL's window surface has the window's logical
+// size, which the compositor would stretch; a renderer's output has its
+// pixels. The canvas goes to a texture of its own size, shown pixel for pixel.
+void SdlWindow::PresentThroughRenderer() {
+  if (!repaint_all_ && canvas_.changed().empty()) return;
+  const int pitch = canvas_.width() * int(sizeof(std::uint32_t));
+  const auto upload = [&](const PixelRect& r) {
+    const SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    if (SDL_UpdateTexture(texture_, &rect, canvas_.Row(r.y0) + r.x0, pitch) != 0) {
+      Fail("showing the picture");
+    }
+  };
+  if (repaint_all_) {
+    upload({0, 0, canvas_.width(), canvas_.height()});
+  } else {
+    for (const PixelRect& r : canvas_.changed().Rects()) upload(r);
+  }
+  canvas_.ClearChanged();
+  repaint_all_ = false;
+  const SDL_Rect whole{0, 0, canvas_.width(), canvas_.height()};
+  if (SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255) != 0 ||
+      SDL_RenderClear(renderer_) != 0 ||
+      SDL_RenderCopy(renderer_, texture_, nullptr, &whole) != 0) {
+    Fail("showing the picture");
+  }
+  SDL_RenderPresent(renderer_);
 }
 
 }  // namespace cvvd

@@ -49,8 +49,11 @@ class SdlWindow final : public EventPump {
   bool WaitUntil(Pacer::Time until);
   void Deliver(InputHandler& handler);
   void CopyToSurface(SDL_Surface* surface, const PixelRect& rect);
+  void PresentThroughRenderer();
 
   SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // only where the window has more pixels than units
+  SDL_Texture* texture_ = nullptr;
   Canvas canvas_;
   Pacer pacer_;
   bool pacing_ = false;

@@ -63,7 +63,8 @@ class WaylandProgram:
 
     def picture(self):
         x, y = self.origin
-        return self.weston.screenshot().crop((x, y, x + 960, y + 660))
+        scale = self.weston.scale
+        return self.weston.screenshot().crop((x, y, x + 960 * scale, y + 660 * scale))
 
     def wait_for(self, predicate, timeout=5):
         deadline = time.monotonic() + timeout
@@ -192,6 +193,34 @@ class WaylandTest(unittest.TestCase):
                     f'cvvd: lost its window: the Wayland compositor of "{self.weston.socket}" '
                     'went away'])
                 program.stop()
+
+
+class ScaledOutputTest(unittest.TestCase):
+    """An output at scale 2, as a 4K screen's desktop at 200 %: the window
+    keeps its size in the desktop's units, and the picture is drawn at twice
+    the pixels, sharp, not stretched by the compositor."""
+
+    def test_drawn_at_the_outputs_density(self):
+        xvfb = Xvfb(3000, 2200)
+        weston = Weston(xvfb, scale=2)
+        program = None
+        try:
+            program = WaylandProgram(weston, program_path())
+            curve, _ = expected_points(192)
+            right = [p for p in curve if 1860 < p[0] < 1920]
+            self.assertGreater(len(right), 30)
+            image = program.wait_for(lambda im: all(im.getpixel(p) == BLACK for p in right))
+            self.assertIsNotNone(image, "the curve is not where 192 dpi puts it")
+            baseline = max(y for _, y in right)
+            for px, py in right:
+                if py == baseline:  # one pixel wide
+                    self.assertEqual(image.getpixel((px, py - 1)), WHITE, (px, py))
+                    self.assertEqual(image.getpixel((px, py + 1)), WHITE, (px, py))
+        finally:
+            if program:
+                program.stop()
+            weston.stop()
+            xvfb.stop()
 
 
 if __name__ == "__main__":

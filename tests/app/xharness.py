@@ -184,19 +184,20 @@ class Weston:
     program runs in it as a native Wayland client (no DISPLAY), and xdotool
     input into weston's X window reaches the program."""
 
-    def __init__(self, xvfb, width=1280, height=960):
+    def __init__(self, xvfb, width=1280, height=960, scale=1):
         # The X server must be larger: the pointer leaves weston's window to re-enter it.
         self.x = xvfb
+        self.scale = scale
         self.runtime = tempfile.mkdtemp(prefix="cvvd-wayland-")
         os.chmod(self.runtime, 0o700)
         self.socket = f"cvvd-{os.getpid()}-{len(os.listdir(self.runtime))}"
         self.log = open(os.path.join(self.runtime, "weston.log"), "wb")
         self.proc = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socket}",
-             f"--width={width}", f"--height={height}", "--idle-time=0"],
+             f"--width={width}", f"--height={height}", f"--scale={scale}", "--idle-time=0"],
             env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
             stdout=self.log, stderr=subprocess.STDOUT)
-        self.size = (width, height)
+        self.size = (width * scale, height * scale)  # its X window, in pixels
         self.window = None
         deadline = time.monotonic() + 20
         while self.window is None or not self._desktop_drawn():
