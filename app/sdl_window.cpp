@@ -46,7 +46,7 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
     // first used, and its id changes under anyone watching it. (With other
     // drivers it would leave the window no surface at all.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    dpi = X11DesktopDpi();
+    dpi = InspectX11Desktop();
   }
   // Sizes in the window system's own units: pixels on X11, the output's
   // logical units on Wayland.

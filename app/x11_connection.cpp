@@ -3,6 +3,9 @@
 #ifdef CVVD_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#ifdef CVVD_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +32,24 @@ bool MeansWindowGone(int request_code, int error_code) {
 namespace {
 
 XErrorHandler previous_error_handler = nullptr;
+bool server_is_xwayland = false;  // as InspectX11Desktop found it
 
 int OnError(Display* display, XErrorEvent* error) {
   if (IsHarmlessX11Error(error->request_code, error->error_code)) return 0;
   if (MeansWindowGone(error->request_code, error->error_code)) {
     // The program has one window, and SDL's requests name only it: another
-    // client destroyed it. Nothing is left to show, so the program ends here.
-    std::fprintf(stderr,
-                 "cvvd: lost its window: another program destroyed it on the display \"%s\"\n",
-                 DisplayString(display));
+    // client destroyed it, or XWayland did as its compositor quit. Nothing
+    // is left to show, so the program ends here.
+    if (server_is_xwayland) {
+      std::fprintf(stderr,
+                   "cvvd: lost its window: XWayland on the display \"%s\" took it away (its "
+                   "Wayland compositor quit, or another program destroyed it)\n",
+                   DisplayString(display));
+    } else {
+      std::fprintf(stderr,
+                   "cvvd: lost its window: another program destroyed it on the display \"%s\"\n",
+                   DisplayString(display));
+    }
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -54,6 +66,26 @@ int LostDisplay(Display* display) {
   std::_Exit(1);
 }
 
+// XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...
+bool NamesXWaylandOutputs(Display* display) {
+#ifdef CVVD_HAVE_XRANDR
+  XRRScreenResources* screen = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  if (screen == nullptr) return false;
+  bool xwayland = false;
+  for (int i = 0; i < screen->noutput && !xwayland; ++i) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(display, screen, screen->outputs[i])) {
+      xwayland = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(screen);
+  return xwayland;
+#else
+  (void)display;
+  return false;
+#endif
+}
+
 }  // namespace
 
 void WatchX11Connection() {
@@ -62,10 +94,11 @@ void WatchX11Connection() {
   previous_error_handler = XSetErrorHandler(OnError);
 }
 
-double X11DesktopDpi() {
+double InspectX11Desktop() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 96;
   const double dpi = XftDpiIn(XResourceManagerString(display));
+  server_is_xwayland = NamesXWaylandOutputs(display);
   XCloseDisplay(display);
   return dpi >= 24 && dpi <= 960 ? dpi : 96;
 }
@@ -79,7 +112,7 @@ bool MeansWindowGone(int, int) {
   return false;
 }
 void WatchX11Connection() {}
-double X11DesktopDpi() {
+double InspectX11Desktop() {
   return 96;
 }
 

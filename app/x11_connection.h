@@ -21,9 +21,11 @@ bool IsHarmlessX11Error(int request_code, int error_code);
 // any request but that one. The program ends at once with its own line.
 bool MeansWindowGone(int request_code, int error_code);
 
-// The density the X desktop asks for: its Xft.dpi resource (desktops set it
-// when they scale), or 96 when it is absent or makes no sense.
-double X11DesktopDpi();
+// Looks at the X desktop once, before the window opens. Returns the density
+// it asks for: its Xft.dpi resource (desktops set it when they scale), or 96
+// when that is absent or makes no sense. Also notes whether the server is
+// XWayland, so that a lost window is reported in those terms.
+double InspectX11Desktop();
 // The Xft.dpi value in an X resource database's text, or 0 when there is none.
 double XftDpiIn(const char* resources);
 

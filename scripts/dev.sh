@@ -25,7 +25,7 @@ esac
 # that to the program); the tests, the benchmarks and the measuring scripts
 # need the rest.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo)
-real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston openbox)
+real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston xwayland openbox)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 case "$what" in
   test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}") ;;

@@ -3,6 +3,7 @@ its X11 backend inside Xvfb, with the title bar and close button drawn by
 libdecor. The picture is read from weston's X window; input goes into it
 with xdotool."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -193,6 +194,34 @@ class WaylandTest(unittest.TestCase):
                     f'cvvd: lost its window: the Wayland compositor of "{self.weston.socket}" '
                     'went away'])
                 program.stop()
+
+
+class XWaylandTest(unittest.TestCase):
+    """The program as an X client of XWayland, whose compositor quits."""
+
+    @unittest.skipUnless(shutil.which("Xwayland"), "XWayland is not installed")
+    def test_the_compositor_quitting_is_reported(self):
+        weston = Weston(XVFB, xwayland=True)
+        env = dict(weston.env(), DISPLAY=weston.xwayland_display())
+        del env["WAYLAND_DISPLAY"]
+        program = subprocess.Popen([program_path()], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        try:
+            time.sleep(3)  # XWayland starts on the first connection
+            self.assertIsNone(program.poll(), "the program did not start on XWayland")
+            weston.stop()
+            _, err = program.communicate(timeout=1.0)
+            self.assertEqual(program.returncode, 1, err)
+            lines = err.decode().splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertTrue(lines[0].startswith("cvvd: lost its window: "), lines[0])
+            self.assertIn("XWayland", lines[0])
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            program.stderr.close()
+            weston.stop()
 
 
 class ScaledOutputTest(unittest.TestCase):

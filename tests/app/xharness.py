@@ -184,7 +184,7 @@ class Weston:
     program runs in it as a native Wayland client (no DISPLAY), and xdotool
     input into weston's X window reaches the program."""
 
-    def __init__(self, xvfb, width=1280, height=960, scale=1):
+    def __init__(self, xvfb, width=1280, height=960, scale=1, xwayland=False):
         # The X server must be larger: the pointer leaves weston's window to re-enter it.
         self.x = xvfb
         self.scale = scale
@@ -194,7 +194,8 @@ class Weston:
         self.log = open(os.path.join(self.runtime, "weston.log"), "wb")
         self.proc = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socket}",
-             f"--width={width}", f"--height={height}", f"--scale={scale}", "--idle-time=0"],
+             f"--width={width}", f"--height={height}", f"--scale={scale}", "--idle-time=0",
+             *(["--xwayland"] if xwayland else [])],
             env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
             stdout=self.log, stderr=subprocess.STDOUT)
         self.size = (width * scale, height * scale)  # its X window, in pixels
@@ -225,6 +226,17 @@ class Weston:
         env = dict(self.x.env(), WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
         del env["DISPLAY"]
         return env
+
+    def xwayland_display(self, timeout=10):
+        """The X display weston's XWayland serves (with xwayland=True)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(os.path.join(self.runtime, "weston.log"), errors="replace") as f:
+                for line in f:
+                    if "xserver listening on display" in line:
+                        return line.split()[-1]
+            time.sleep(0.05)
+        raise RuntimeError("weston started no XWayland")
 
     def screenshot(self):
         raw = self.window.get_image(0, 0, *self.size, X.ZPixmap, 0xFFFFFFFF)
