@@ -67,32 +67,30 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window, &w, &h);
   SDL_GetWindowSizeInPixels(window, &pw, &ph);
-  if (w > 0 && pw > w) dpi *= double(pw) / w;  // a scaled Wayland output
-  return {window, PixelMapping(dpi)};
+  if (w <= 0 || pw <= w) return {window, PixelMapping(dpi), nullptr, nullptr};
+  // A scaled Wayland output. Its pixels are reached through a renderer; where
+  // none can be had, the window surface (at the window's size) is stretched
+  // by the compositor: the right size still, if not as sharp.
+  const PixelMapping sharp(dpi * pw / w);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Texture* texture = nullptr;
+  if (renderer != nullptr) {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                sharp.Scaled(Canvas::kWidth), sharp.Scaled(Canvas::kHeight));
+    if (texture == nullptr) SDL_DestroyRenderer(renderer), renderer = nullptr;
+  }
+  if (renderer == nullptr) return {window, PixelMapping(dpi), nullptr, nullptr};
+  return {window, sharp, renderer, texture};
 }
 
 SdlWindow::SdlWindow(std::string_view caption) : SdlWindow(Open(caption)) {}
 
 SdlWindow::SdlWindow(const Opened& opened)
     : window_(opened.window),
+      renderer_(opened.renderer),
+      texture_(opened.texture),
       canvas_(opened.mapping),
-      pacer_(kStepsPerSecond, FramePeriod(window_)) {
-  int w = 0, pw = 0, h = 0, ph = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
-  if (pw <= w) return;  // one pixel a unit of the window: its surface will do
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 canvas_.width(), canvas_.height());
-  }
-  if (texture_ == nullptr) {
-    const std::string why = SDL_GetError();
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    throw NoWindow("the window system gave it nothing to draw on (" + why + ")");
-  }
-}
+      pacer_(kStepsPerSecond, FramePeriod(window_)) {}
 
 SdlWindow::~SdlWindow() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);

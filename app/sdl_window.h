@@ -43,6 +43,8 @@ class SdlWindow final : public EventPump {
   struct Opened {
     SDL_Window* window;
     PixelMapping mapping;
+    SDL_Renderer* renderer;  // with its texture, where the window has more pixels than units
+    SDL_Texture* texture;
   };
   static Opened Open(std::string_view caption);
   explicit SdlWindow(const Opened& opened);
