@@ -47,6 +47,11 @@ DisplayConnection::DisplayConnection() {
   // Events are fetched once a frame, so the click that focuses the window
   // always looks that close to it, and would be lost.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#ifdef _WIN32
+  // Each monitor's own density, in real pixels, rather than the system's
+  // stretching of a window drawn at 96 dpi.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
 #ifdef __linux__
   // Without a Wayland session, probing for one only prints its own complaint.
   if (!Set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");

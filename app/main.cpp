@@ -19,8 +19,11 @@
 namespace {
 
 // A message box only where a desktop can answer it; under a bare X server it
-// would wait for ever.
+// would wait for ever. A Windows desktop always can.
 bool DesktopPresent() {
+#ifdef _WIN32
+  return true;
+#endif
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   const char* session = std::getenv("DESKTOP_SESSION");
   return (desktop != nullptr && *desktop != '\0') || (session != nullptr && *session != '\0');

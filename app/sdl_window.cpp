@@ -47,9 +47,15 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
     // drivers it would leave the window no surface at all.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     dpi = InspectX11Desktop();
+  } else if (DriverIs("windows")) {
+    float horizontal = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24 &&
+        horizontal <= 960) {
+      dpi = horizontal;  // the monitor's, as the system reports it
+    }
   }
-  // Sizes in the window system's own units: pixels on X11, the output's
-  // logical units on Wayland.
+  // Sizes in the window system's own units: pixels on X11 and Windows, the
+  // output's logical units on Wayland.
   const PixelMapping sizing(dpi);
   int width = sizing.Scaled(kWidth), height = sizing.Scaled(kHeight);
   SDL_Rect usable;

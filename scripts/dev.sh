@@ -9,13 +9,16 @@
 #   tidy     runs clang-tidy on every source of the project
 #   package  makes the Debian package, checks it and its files with the
 #            field's validators, and starts the program from it under Xvfb
-#            (test does this too, last)
+#            (test does this too)
+#   windows  cross-builds cvvd.exe for 64-bit Windows, runs the headless
+#            tests under wine, makes cvvd-windows-x86_64.zip and runs the
+#            program from it under wine on Xvfb (test does this too, last)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-run}
-case "$what" in run | test | bench | longrun | soak | tidy | package) ;; *)
-  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy|package" >&2
+case "$what" in run | test | bench | longrun | soak | tidy | package | windows) ;; *)
+  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy|package|windows" >&2
   exit 2
   ;;
 esac
@@ -27,9 +30,12 @@ esac
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo)
 real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston xwayland openbox)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
+windows=(g++-mingw-w64-x86-64-posix wine wine64 zip googletest dpkg-dev)
 case "$what" in
-  test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}") ;;
+  test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}"
+    "${windows[@]}") ;;
   package) packages+=("${real_window[@]}" "${packaging[@]}") ;;
+  windows) packages+=("${real_window[@]}" "${windows[@]}") ;;
   bench | longrun | soak) packages+=(libbenchmark-dev "${real_window[@]}") ;;
   tidy) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-tidy) ;;
 esac
@@ -73,8 +79,83 @@ package_checks() {
   echo "package $deb: checked"
 }
 
+# SDL2 and GoogleTest built for Windows, from the sources of the very
+# versions this machine's Debian has, into build/windows-deps; rebuilt when
+# missing or when Debian's SDL2 moved on. SDL's source comes through a
+# private apt state whose sources are this machine's own, as deb-src.
+windows_deps() {
+  local deps=build/windows-deps version
+  version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+  if [ "$(cat "$deps/sdl2/version" 2>/dev/null)" != "$version" ]; then
+    echo "building SDL2 $version for Windows"
+    local apt=$deps/apt
+    rm -rf "$apt" "$deps/sdl2" "$deps/sdl2-src" "$deps/sdl2-build"
+    mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
+    : >"$apt/empty.list"
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -e "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -e "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >"$apt/sources.list.d/$(basename "$f")"
+    done
+    local opts=(-o "Dir::Etc::SourceList=$PWD/$apt/empty.list"
+      -o "Dir::Etc::SourceParts=$PWD/$apt/sources.list.d" -o "Dir::State=$PWD/$apt/state"
+      -o "Dir::Cache=$PWD/$apt/cache")
+    apt-get "${opts[@]}" update -qq
+    (cd "$apt" && apt-get "${opts[@]}" source --download-only -qq "libsdl2=$version" 2>/dev/null)
+    dpkg-source -x --no-check "$apt"/libsdl2_*.dsc "$deps/sdl2-src" >/dev/null
+    cmake -S "$deps/sdl2-src" -B "$deps/sdl2-build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DSDL_TEST=OFF -DSDL_SHARED=ON -DSDL_STATIC=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$deps/sdl2" \
+      >/dev/null
+    cmake --build "$deps/sdl2-build" -j "$jobs" >/dev/null
+    cmake --install "$deps/sdl2-build" >/dev/null
+    echo "$version" >"$deps/sdl2/version"
+    rm -rf "$deps/sdl2-src" "$deps/sdl2-build" "$apt"
+  fi
+  if [ ! -f "$deps/gtest/lib/libgtest.a" ]; then
+    echo "building GoogleTest for Windows"
+    cmake -S /usr/src/googletest -B "$deps/gtest-build" -G Ninja -DBUILD_GMOCK=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$PWD/$deps/gtest" >/dev/null
+    cmake --build "$deps/gtest-build" -j "$jobs" >/dev/null
+    cmake --install "$deps/gtest-build" >/dev/null
+    rm -rf "$deps/gtest-build"
+  fi
+  # Wine's own folder, never the home folder's; made once (a minute at most).
+  export WINEPREFIX=$PWD/$deps/wine WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+  if [ ! -d "$WINEPREFIX/drive_c" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+}
+
+# cvvd.exe, its tests under wine, and the zip a Windows user takes away.
+windows_checks() {
+  echo "== the Windows build, under wine"
+  windows_deps
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
+  local out=build/windows zip python
+  rm -rf "$out/zip" "$out/cvvd-windows-x86_64.zip"
+  mkdir -p "$out/zip"
+  cp "$out/cvvd.exe" "$out/SDL2.dll" "$out/zip/"
+  cp LICENSE "$out/zip/LICENSE.txt"
+  cp build/windows-deps/sdl2/share/licenses/SDL2/LICENSE.txt "$out/zip/SDL2-LICENSE.txt"
+  (cd "$out/zip" && zip -q -X ../cvvd-windows-x86_64.zip ./*)
+  python=$(sed -n 's/^CVVD_PYTHON:[A-Z]*=//p' "$out/CMakeCache.txt")
+  "$python" tests/app/windows_window_test.py "$out/cvvd-windows-x86_64.zip" -v
+  wineserver -k || true
+  echo "Windows zip $out/cvvd-windows-x86_64.zip: checked"
+}
+
 if [ "$what" = package ]; then
   package_checks
+  exit 0
+fi
+if [ "$what" = windows ]; then
+  windows_checks
   exit 0
 fi
 
@@ -119,6 +200,7 @@ case "$what" in
         "build/$preset/tests/$t" --gtest_brief=1 --gtest_filter=-DeferredDrawing.*:LongRun.*
     done
     package_checks
+    windows_checks
     ;;
   bench) echo "machine: $(nproc) cores" && exec cmake --build --preset "$preset" --target run_benchmarks ;;
   longrun) exec "build/$preset/bench/cvvd_long_run" ;;
