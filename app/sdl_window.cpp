@@ -78,7 +78,7 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
   // none can be had, the window surface (at the window's size) is stretched
   // by the compositor: the right size still, if not as sharp.
   const PixelMapping sharp(dpi * pw / w);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   SDL_Texture* texture = nullptr;
   if (renderer != nullptr) {
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,

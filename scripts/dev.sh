@@ -28,7 +28,8 @@ esac
 # that to the program); the tests, the benchmarks and the measuring scripts
 # need the rest.
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo)
-real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston xwayland openbox)
+real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil weston xwayland openbox
+  libegl-mesa0 libgl1-mesa-dri)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 windows=(g++-mingw-w64-x86-64-posix wine wine64 zip googletest dpkg-dev)
 case "$what" in
