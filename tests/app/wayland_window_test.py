@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
-from xharness import (BLACK, BLUE, GREEN, WHITE, Weston, Xvfb, count,  # noqa: E402
+from xharness import (BLACK, BLUE, GREEN, WHITE, Program, Weston, Xvfb, count,  # noqa: E402
                       expected_points, program_path)
 
 
@@ -25,11 +25,13 @@ def tearDownModule():
     XVFB.stop()
 
 
-class WaylandProgram:
-    """The program in weston, with no DISPLAY: only Wayland is there."""
+class WaylandProgram(Program):
+    """The program in weston, with no DISPLAY: only Wayland is there. Its
+    screenshots are its client area, cut from weston's picture."""
 
     def __init__(self, weston, binary, debug_log=None):
         self.weston = weston
+        self.started = time.monotonic()
         env = weston.env()
         err = subprocess.PIPE
         if debug_log:
@@ -52,39 +54,19 @@ class WaylandProgram:
     @staticmethod
     def client_origin(image):
         """Top-left of the client area: the first row with a long run of pure white."""
-        width = image.width
         data = image.load()
         for y in range(image.height):
             run = 0
-            for x in range(width):
+            for x in range(image.width):
                 run = run + 1 if data[x, y] == WHITE else 0
                 if run == 600:
                     return x - run + 1, y
         return None
 
-    def picture(self):
+    def screenshot(self):
         x, y = self.origin
         scale = self.weston.scale
         return self.weston.screenshot().crop((x, y, x + 960 * scale, y + 660 * scale))
-
-    def wait_for(self, predicate, timeout=5):
-        deadline = time.monotonic() + timeout
-        while True:
-            image = self.picture()
-            if predicate(image):
-                return image
-            if time.monotonic() > deadline:
-                return None
-            time.sleep(0.02)
-
-    def held_picture(self, gap=0.5, tries=3):
-        for _ in range(tries):
-            first = self.picture()
-            time.sleep(gap)
-            second = self.picture()
-            if first.tobytes() == second.tobytes():
-                return second
-        return None
 
     def click(self, x=850, y=100):
         """A press at a point of the client area, away from the drawing."""
@@ -96,21 +78,6 @@ class WaylandProgram:
 
     def key(self, name):
         self.weston.xdotool("key", name)
-
-    def wait_exit(self, timeout=5):
-        try:
-            out, err = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None, b"", b""
-        return self.proc.returncode, out, err or b""
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        for stream in (self.proc.stdout, self.proc.stderr):
-            if stream:
-                stream.close()
 
 
 def curve_shown(image):
