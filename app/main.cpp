@@ -95,6 +95,9 @@ int Run() {
   try {
     MainWindow.Activate();
   } catch (const cvvd::ProgramEnd&) {
+#ifdef __EMSCRIPTEN__
+    window.Present();  // a page keeps showing its canvas: Esc leaves it white
+#endif
   }
   return 0;
 }

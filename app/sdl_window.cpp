@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/wayland_connection.h"
 #include "app/x11_connection.h"
 #include "sim/fault.h"
@@ -58,11 +62,13 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
   // output's logical units on Wayland.
   const PixelMapping sizing(dpi);
   int width = sizing.Scaled(kWidth), height = sizing.Scaled(kHeight);
+#ifndef __EMSCRIPTEN__  // a page scrolls rather than cut the picture off
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     width = std::min(width, usable.w);
     height = std::min(height, usable.h);
   }
+#endif
   const std::string title(caption);
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
@@ -130,7 +136,12 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
 // be events to fetch: false only when the wait ran out with none queued.
 bool SdlWindow::WaitUntil(Pacer::Time until) {
   const auto left = until - Pacer::Clock::now();
-  if (left <= Pacer::Clock::duration::zero()) return true;
+  if (left <= Pacer::Clock::duration::zero()) {
+#ifdef __EMSCRIPTEN__
+    emscripten_sleep(0);  // a late frame still gives the browser its turn
+#endif
+    return true;
+  }
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }

@@ -12,13 +12,16 @@
 #            (test does this too)
 #   windows  cross-builds cvvd.exe for 64-bit Windows, runs the headless
 #            tests under wine, makes cvvd-windows-x86_64.zip and runs the
-#            program from it under wine on Xvfb (test does this too, last)
+#            program from it under wine on Xvfb (test does this too)
+#   web      builds the program as a web page with Emscripten, makes
+#            cvvd-web.zip and tests the page from it in headless Chromium
+#            (test does this too, last)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-run}
-case "$what" in run | test | bench | longrun | soak | tidy | package | windows) ;; *)
-  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy|package|windows" >&2
+case "$what" in run | test | bench | longrun | soak | tidy | package | windows | web) ;; *)
+  echo "usage: bash scripts/dev.sh run|test|bench|longrun|soak|tidy|package|windows|web" >&2
   exit 2
   ;;
 esac
@@ -32,11 +35,13 @@ real_window=(xvfb xdotool x11-xserver-utils python3 python3-xlib python3-pil wes
   libegl-mesa0 libgl1-mesa-dri)
 packaging=(librsvg2-bin dpkg-dev desktop-file-utils appstream lintian mandoc)
 windows=(g++-mingw-w64-x86-64-posix wine wine64 zip googletest dpkg-dev)
+web=(emscripten chromium chromium-driver python3-selenium zip dpkg-dev libgtest-dev libgmock-dev)
 case "$what" in
   test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}"
-    "${windows[@]}") ;;
+    "${windows[@]}" "${web[@]}") ;;
   package) packages+=("${real_window[@]}" "${packaging[@]}") ;;
   windows) packages+=("${real_window[@]}" "${windows[@]}") ;;
+  web) packages+=("${real_window[@]}" "${web[@]}") ;;
   bench | longrun | soak) packages+=(libbenchmark-dev "${real_window[@]}") ;;
   tidy) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-tidy) ;;
 esac
@@ -80,31 +85,39 @@ package_checks() {
   echo "package $deb: checked"
 }
 
+# SDL2's source, of the version given, with Debian's patches, into a folder.
+# It comes through a private apt state whose sources are this machine's own,
+# as deb-src; the machine's own apt state is left alone.
+sdl2_source() {
+  local version=$1 into=$2 apt
+  apt=$(mktemp -d)
+  mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
+  : >"$apt/empty.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >"$apt/sources.list.d/$(basename "$f")"
+  done
+  local opts=(-o APT::Sandbox::User=root -o "Dir::Etc::SourceList=$apt/empty.list"
+    -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State=$apt/state" -o "Dir::Cache=$apt/cache")
+  apt-get "${opts[@]}" update -qq
+  (cd "$apt" && apt-get "${opts[@]}" source --download-only -qq "libsdl2=$version" 2>/dev/null)
+  dpkg-source -x --no-check "$apt"/libsdl2_*.dsc "$into" >/dev/null
+  rm -rf "$apt"
+}
+
 # SDL2 and GoogleTest built for Windows, from the sources of the very
 # versions this machine's Debian has, into build/windows-deps; rebuilt when
-# missing or when Debian's SDL2 moved on. SDL's source comes through a
-# private apt state whose sources are this machine's own, as deb-src.
+# missing or when Debian's SDL2 moved on.
 windows_deps() {
   local deps=build/windows-deps version
   version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
   if [ "$(cat "$deps/sdl2/version" 2>/dev/null)" != "$version" ]; then
     echo "building SDL2 $version for Windows"
-    local apt=$deps/apt
-    rm -rf "$apt" "$deps/sdl2" "$deps/sdl2-src" "$deps/sdl2-build"
-    mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
-    : >"$apt/empty.list"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -e "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -e "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >"$apt/sources.list.d/$(basename "$f")"
-    done
-    local opts=(-o "Dir::Etc::SourceList=$PWD/$apt/empty.list"
-      -o "Dir::Etc::SourceParts=$PWD/$apt/sources.list.d" -o "Dir::State=$PWD/$apt/state"
-      -o "Dir::Cache=$PWD/$apt/cache")
-    apt-get "${opts[@]}" update -qq
-    (cd "$apt" && apt-get "${opts[@]}" source --download-only -qq "libsdl2=$version" 2>/dev/null)
-    dpkg-source -x --no-check "$apt"/libsdl2_*.dsc "$deps/sdl2-src" >/dev/null
+    rm -rf "$deps/sdl2" "$deps/sdl2-src" "$deps/sdl2-build"
+    sdl2_source "$version" "$deps/sdl2-src"
     cmake -S "$deps/sdl2-src" -B "$deps/sdl2-build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DSDL_TEST=OFF -DSDL_SHARED=ON -DSDL_STATIC=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$deps/sdl2" \
@@ -112,7 +125,7 @@ windows_deps() {
     cmake --build "$deps/sdl2-build" -j "$jobs" >/dev/null
     cmake --install "$deps/sdl2-build" >/dev/null
     echo "$version" >"$deps/sdl2/version"
-    rm -rf "$deps/sdl2-src" "$deps/sdl2-build" "$apt"
+    rm -rf "$deps/sdl2-src" "$deps/sdl2-build"
   fi
   if [ ! -f "$deps/gtest/lib/libgtest.a" ]; then
     echo "building GoogleTest for Windows"
@@ -155,8 +168,54 @@ if [ "$what" = package ]; then
   package_checks
   exit 0
 fi
+# The web page: SDL2 built with Emscripten from the source of Debian's
+# version, cached outside the clone by version (its configure step alone takes
+# minutes); Emscripten's frozen cache copied to a writable one beside it.
+web_checks() {
+  echo "== the web page, in headless Chromium"
+  local version cache
+  version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/cvvd
+  export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-$version
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # Debian's acorn, whatever node is on PATH
+  [ -d "$CVVD_EM_CACHE" ] || { mkdir -p "$cache" && cp -r /usr/share/emscripten/cache "$CVVD_EM_CACHE"; }
+  if [ ! -f "$CVVD_WEB_SDL2/lib/libSDL2.a" ]; then
+    echo "building SDL2 $version with Emscripten (a few minutes, once)"
+    local work
+    work=$(mktemp -d)
+    sdl2_source "$version" "$work/src"
+    EM_CACHE=$CVVD_EM_CACHE emcmake cmake -S "$work/src" -B "$work/build" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DSDL_TEST=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+      -DCMAKE_INSTALL_PREFIX="$CVVD_WEB_SDL2" >/dev/null
+    EM_CACHE=$CVVD_EM_CACHE cmake --build "$work/build" -j "$jobs" >/dev/null
+    cmake --install "$work/build" >/dev/null
+    rm -rf "$work"
+  fi
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$jobs"
+  local out=build/web python points
+  rm -rf "$out/zip" "$out/counting" "$out/cvvd-web.zip"
+  mkdir -p "$out/zip" "$out/counting"
+  cp web/index.html "$out/cvvd.js" "$out/cvvd.wasm" "$out/zip/"
+  (cd "$out/zip" && zip -q -X ../cvvd-web.zip ./*)
+  cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
+  # Where the Linux program puts the curve and the trace, to compare with.
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target cvvd_expected_points >/dev/null
+  python=$(sed -n 's/^CVVD_PYTHON:[A-Z]*=//p' "build/$preset/CMakeCache.txt")
+  CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
+    "$python" tests/web/web_test.py "$out/cvvd-web.zip" "$out/counting" -v
+  echo "web page $out/cvvd-web.zip: checked"
+}
+
 if [ "$what" = windows ]; then
   windows_checks
+  exit 0
+fi
+if [ "$what" = web ]; then
+  preset=release
+  [ -n "${CI:-}" ] && preset=ci
+  web_checks
   exit 0
 fi
 
@@ -202,6 +261,7 @@ case "$what" in
     done
     package_checks
     windows_checks
+    web_checks
     ;;
   bench) echo "machine: $(nproc) cores" && exec cmake --build --preset "$preset" --target run_benchmarks ;;
   longrun) exec "build/$preset/bench/cvvd_long_run" ;;

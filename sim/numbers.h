@@ -38,10 +38,13 @@ inline double DirectionAngle(double dx, double dy, double pi) {
 
 // Raises the floating-point fault when an invalid operation, a division by zero
 // or an overflow has been flagged since the flags were last cleared.
-inline void CheckFloatingPointStatus(const char* where) {
+// WebAssembly has no floating-point status flags: there it checks nothing.
+inline void CheckFloatingPointStatus([[maybe_unused]] const char* where) {
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
   if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
     throw Fault(Fault::Kind::kFloatingPoint, where);
   }
+#endif
 }
 
 }  // namespace cvvd
