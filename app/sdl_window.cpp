@@ -127,7 +127,14 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
   // Held, with the picture shown: nothing to do until input comes, so the
   // program sleeps until then, with no timer. The pace starts again from
   // the moment it is woken.
+#ifdef __EMSCRIPTEN__
+  // SDL would wait here a millisecond at a time; in a page, input arrives
+  // while the program sleeps, so a sleep of 20 ms between looks will do.
+  SDL_PumpEvents();
+  while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) emscripten_sleep(20);
+#else
   if (SDL_WaitEvent(nullptr) != 1) Fail("waiting for input");
+#endif
   pacer_.Held(Pacer::Clock::now());
   Deliver(handler);
 }
