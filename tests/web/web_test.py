@@ -157,6 +157,8 @@ class PageTest(unittest.TestCase):
         cleared = wait_for(self.driver, lambda im: all(im.getpixel(p) == BLACK for p in CURVE)
                            and count(im, BLACK) == len(self.curve) and count(im, RED) == 0)
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone")
+        # Pixel for pixel the Linux program's picture after Enter: its curve, on white.
+        self.assertEqual(count(cleared, WHITE), cleared.width * cleared.height - len(self.curve))
         self.press_on_canvas()
         self.assertIsNotNone(wait_for(self.driver, shows_linkage), "a press did not resume it")
 
