@@ -296,7 +296,7 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
   std::uniform_real_distribution<float> radius(0, 4);
   const Colour colours[] = {kRed, kBlue, kGreen, kBlack};
   Canvas c(kW, kH);
-  std::vector<Colour> model(kW * kH, kWhite);
+  std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
   for (int n = 0; n < 3000; ++n) {
     const std::vector<Colour> before = model;
     c.ClearChanged();
