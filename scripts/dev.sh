@@ -104,6 +104,7 @@ sdl2_source() {
     -o "Dir::State=$apt/state" -o "Dir::Cache=$apt/cache")
   apt-get "${opts[@]}" update -qq
   (cd "$apt" && apt-get "${opts[@]}" source --download-only -qq "libsdl2=$version" 2>/dev/null)
+  mkdir -p "$(dirname "$into")"  # dpkg-source puts the tarballs beside it
   dpkg-source -x --no-check "$apt"/libsdl2_*.dsc "$into" >/dev/null
   rm -rf "$apt"
 }
