@@ -40,7 +40,7 @@ case "$what" in
   test) packages+=(libgtest-dev libgmock-dev valgrind "${real_window[@]}" "${packaging[@]}"
     "${windows[@]}" "${web[@]}") ;;
   package) packages+=("${real_window[@]}" "${packaging[@]}") ;;
-  windows) packages+=("${real_window[@]}" "${windows[@]}") ;;
+  windows) packages+=("${real_window[@]}" "${windows[@]}" libgtest-dev libgmock-dev) ;;
   web) packages+=("${real_window[@]}" "${web[@]}") ;;
   bench | longrun | soak) packages+=(libbenchmark-dev "${real_window[@]}") ;;
   tidy) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-tidy) ;;
@@ -159,8 +159,12 @@ windows_checks() {
   cp LICENSE "$out/zip/LICENSE.txt"
   cp build/windows-deps/sdl2/share/licenses/SDL2/LICENSE.txt "$out/zip/SDL2-LICENSE.txt"
   (cd "$out/zip" && zip -q -X ../cvvd-windows-x86_64.zip ./*)
+  # Where the Linux program puts the curve, to compare with.
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target cvvd_expected_points >/dev/null
   python=$(sed -n 's/^CVVD_PYTHON:[A-Z]*=//p' "$out/CMakeCache.txt")
-  "$python" tests/app/windows_window_test.py "$out/cvvd-windows-x86_64.zip" -v
+  CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
+    "$python" tests/app/windows_window_test.py "$out/cvvd-windows-x86_64.zip" -v
   wineserver -k || true
   echo "Windows zip $out/cvvd-windows-x86_64.zip: checked"
 }
@@ -209,14 +213,10 @@ web_checks() {
   echo "web page $out/cvvd-web.zip: checked"
 }
 
-if [ "$what" = windows ]; then
-  windows_checks
-  exit 0
-fi
-if [ "$what" = web ]; then
+if [ "$what" = windows ] || [ "$what" = web ]; then
   preset=release
   [ -n "${CI:-}" ] && preset=ci
-  web_checks
+  "${what}_checks"
   exit 0
 fi
 

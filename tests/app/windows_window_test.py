@@ -16,8 +16,8 @@ from Xlib import X
 
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
-from xharness import (BLACK, BLUE, GREEN, Program, Xvfb, count, curve_alone,  # noqa: E402
-                      pixel_near)
+from xharness import (BLACK, BLUE, GREEN, RED, Program, Xvfb, count, curve_alone,  # noqa: E402
+                      expected_points, pixel_near)
 
 
 def curve_shown(image):
@@ -91,7 +91,13 @@ class WindowsProgramTest(unittest.TestCase):
         held = self.program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
         self.program.xdotool("key", "Return")
-        cleared = self.program.wait_for(lambda im: count(im, BLUE) == 0 and curve_shown(im))
+        if os.environ.get("CVVD_POINTS"):
+            # The Linux program's curve, whole and alone.
+            curve = set(expected_points()[0])
+            cleared = self.program.wait_for(lambda im: curve_alone(im, curve))
+        else:
+            cleared = self.program.wait_for(
+                lambda im: curve_shown(im) and count(im, RED) + count(im, BLUE) == 0)
         self.assertIsNotNone(cleared, "Enter did not clear the traces and keep the curve")
         self.program.xdotool("click", "1")
         self.assertIsNotNone(self.program.wait_for(shows_linkage), "a click did not resume it")
