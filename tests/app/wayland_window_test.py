@@ -182,7 +182,9 @@ class XWaylandTest(unittest.TestCase):
             lines = err.decode().splitlines()
             self.assertEqual(len(lines), 1, lines)
             self.assertTrue(lines[0].startswith("cvvd: lost its window: "), lines[0])
-            self.assertIn("XWayland", lines[0])
+            # XWayland may take the window away before it goes, or just go.
+            self.assertTrue("XWayland" in lines[0] or "connection to the display" in lines[0],
+                            lines[0])
         finally:
             if program.poll() is None:
                 program.kill()

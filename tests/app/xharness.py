@@ -83,25 +83,38 @@ class Program:
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self._find_window()
 
-    def _find_window(self, timeout=10):
+    def _find_window(self, timeout=20):
         d = self.x.display
         pid_atom = d.intern_atom("_NET_WM_PID")
+
+        def search(window, depth):
+            # Under a window manager the program's window is inside its frame;
+            # other windows may come and go while we look.
+            try:
+                prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+                if (prop is not None and prop.value[0] == self.proc.pid and
+                        window.get_attributes().map_state == X.IsViewable):
+                    return window
+                if depth > 0:
+                    for child in window.query_tree().children:
+                        found = search(child, depth - 1)
+                        if found is not None:
+                            return found
+            except (error.BadWindow, error.BadDrawable):
+                pass
+            return None
+
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise RuntimeError("program exited: " + self.proc.stderr.read().decode())
-            # Under a window manager the program's window is inside its frame;
-            # other windows may come and go while we look.
             for top in d.screen().root.query_tree().children:
-                try:
-                    for child in [top, *top.query_tree().children]:
-                        prop = child.get_full_property(pid_atom, Xatom.CARDINAL)
-                        if prop is not None and prop.value[0] == self.proc.pid:
-                            if child.get_attributes().map_state == X.IsViewable:
-                                return child
-                except (error.BadWindow, error.BadDrawable):
-                    continue
+                found = search(top, 2)
+                if found is not None:
+                    return found
             time.sleep(0.01)
+        self.proc.kill()
+        self.proc.wait()
         raise RuntimeError("no window appeared")
 
     def caption(self):
