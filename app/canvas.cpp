@@ -220,15 +220,12 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
   // the next multiple of 2 major, where the minor coordinate steps.
   int px = x0, py = y0;
   std::int64_t numerator = major, next = twice_major;
-  const auto advance = [&](int& x, int& y, std::int64_t& n, std::int64_t& at_next) {
-    x += along_x, y += along_y;
-    n += twice_minor;
-    if (n >= at_next) at_next += twice_major, x += across_x, y += across_y;
-  };
   if (!inside) {
     for (int i = 0; i <= major; ++i) {
       PutClipped(px, py, pixel);
-      advance(px, py, numerator, next);
+      px += along_x, py += along_y;
+      numerator += twice_minor;
+      if (numerator >= next) next += twice_major, px += across_x, py += across_y;
     }
     return;
   }
@@ -311,7 +308,8 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
     ForEachCirclePixel(0, 0, r, [&](int px, int py) {
       circle_offsets_.push_back({px, py, std::ptrdiff_t(py) * width_ + px});
     });
-    // Tile by tile, so that the counts go to memory once a tile.
+    // Quadrant by quadrant: each mostly in one tile, so the counts go to
+    // memory about once a tile.
     std::stable_sort(circle_offsets_.begin(), circle_offsets_.end(),
                      [](const CirclePixel& a, const CirclePixel& b) {
                        return std::pair(a.dy >= 0, a.dx >= 0) < std::pair(b.dy >= 0, b.dx >= 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -159,9 +158,11 @@ class Canvas final : public Surface {
   // spare. At other densities it covers the same part of the plane.
   static constexpr int kWidth = 1000;
   static constexpr int kHeight = 700;
+  static int WidthAt(const PixelMapping& mapping) { return mapping.Scaled(kWidth); }
+  static int HeightAt(const PixelMapping& mapping) { return mapping.Scaled(kHeight); }
 
   explicit Canvas(const PixelMapping& mapping = PixelMapping())
-      : Canvas(mapping.Scaled(kWidth), mapping.Scaled(kHeight), mapping) {}
+      : Canvas(WidthAt(mapping), HeightAt(mapping), mapping) {}
   Canvas(int width, int height, const PixelMapping& mapping = PixelMapping());
 
   const PixelMapping& mapping() const { return mapping_; }

@@ -23,10 +23,11 @@ namespace {
 bool DesktopPresent() {
 #ifdef _WIN32
   return true;
-#endif
+#else
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   const char* session = std::getenv("DESKTOP_SESSION");
   return (desktop != nullptr && *desktop != '\0') || (session != nullptr && *session != '\0');
+#endif
 }
 
 int ReportFault(const std::string& what) {

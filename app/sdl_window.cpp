@@ -88,7 +88,7 @@ SdlWindow::Opened SdlWindow::Open(std::string_view caption) {
   SDL_Texture* texture = nullptr;
   if (renderer != nullptr) {
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                sharp.Scaled(Canvas::kWidth), sharp.Scaled(Canvas::kHeight));
+                                Canvas::WidthAt(sharp), Canvas::HeightAt(sharp));
     if (texture == nullptr) SDL_DestroyRenderer(renderer), renderer = nullptr;
   }
   if (renderer == nullptr) return {window, PixelMapping(dpi), nullptr, nullptr};

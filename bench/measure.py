@@ -77,16 +77,14 @@ def one_run(x, program, counting, floor, seconds):
     p = Program(x, program)
     p.park_pointer()
     time.sleep(1)
-    share, xshare, wake = shares([p.proc.pid, server], seconds)
-    figures["running: program, % of a core"] = share
-    figures["running: X server, % of a core"] = xshare
-    figures["running: wake-ups a second"] = wake
-    p.xdotool("click", "1")
-    time.sleep(0.5)
-    share, xshare, wake = shares([p.proc.pid, server], seconds)
-    figures["suspended: program, % of a core"] = share
-    figures["suspended: X server, % of a core"] = xshare
-    figures["suspended: wake-ups a second"] = wake
+    for state in ("running", "suspended"):
+        if state == "suspended":
+            p.xdotool("click", "1")
+            time.sleep(0.5)
+        share, xshare, wake = shares([p.proc.pid, server], seconds)
+        figures[f"{state}: program, % of a core"] = share
+        figures[f"{state}: X server, % of a core"] = xshare
+        figures[f"{state}: wake-ups a second"] = wake
     p.xdotool("click", "1")
     time.sleep(1)
     figures["peak resident memory, MB"] = status_kb(p.proc.pid, "VmHWM") / 1024
