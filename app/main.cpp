@@ -40,18 +40,26 @@ int ReportFault(const std::string& what) {
 }
 
 #ifdef CVVD_TRACES_ONLY
-// The measuring floor: the same steps, frames and presents, but only the
-// trace points and the curve reach the canvas, no linkage.
+// The measuring floor: the same steps and frames, but only the trace points
+// and the curve reach the canvas, no linkage. Every frame presents the tiles
+// its trace points were drawn on, red already or not, as every frame of the
+// program presents something: the floor pays the frame's fixed cost too.
 class TracesOnly final : public cvvd::Surface {
  public:
-  explicit TracesOnly(cvvd::Surface& surface) : surface_(surface) {}
-  void Cls() override { surface_.Cls(); }
-  void PSet(float x, float y, cvvd::Colour colour) override { surface_.PSet(x, y, colour); }
+  explicit TracesOnly(cvvd::Canvas& canvas) : canvas_(canvas) {}
+  void Cls() override { canvas_.Cls(); }
+  void PSet(float x, float y, cvvd::Colour colour) override {
+    canvas_.PSet(x, y, colour);
+    const cvvd::PixelPoint p = canvas_.mapping().ToPixel(x, y);
+    if (p.x >= 0 && p.y >= 0 && p.x < canvas_.width() && p.y < canvas_.height()) {
+      canvas_.changed().Mark(int(p.x), int(p.y));
+    }
+  }
   void Line(float, float, float, float, cvvd::Colour) override {}
   void Circle(float, float, float, cvvd::Colour) override {}
 
  private:
-  cvvd::Surface& surface_;
+  cvvd::Canvas& canvas_;
 };
 #endif
 
