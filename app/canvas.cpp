@@ -1,6 +1,7 @@
 #include "app/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -75,10 +76,12 @@ ChangedTiles::ChangedTiles(int width, int height)
     : width_(width),
       height_(height),
       columns_((width + kTile - 1) / kTile),
-      marked_(std::size_t(columns_) * ((height + kTile - 1) / kTile), 0) {}
+      marked_((std::size_t(columns_) * ((height + kTile - 1) / kTile) + 63) / 64, 0) {}
 
 void ChangedTiles::MarkAll() {
-  std::fill(marked_.begin(), marked_.end(), 1);
+  const std::size_t tiles = std::size_t(columns_) * ((height_ + kTile - 1) / kTile);
+  std::fill(marked_.begin(), marked_.end(), ~std::uint64_t(0));
+  if (tiles % 64 != 0) marked_.back() = (std::uint64_t(1) << (tiles % 64)) - 1;
   any_ = true;
 }
 
@@ -90,8 +93,10 @@ void ChangedTiles::Clear() {
 const std::vector<int>& ChangedTiles::tiles() {
   list_.clear();
   if (!any_) return list_;
-  for (int t = 0; t < int(marked_.size()); ++t) {
-    if (marked_[std::size_t(t)] != 0) list_.push_back(t);
+  for (std::size_t w = 0; w < marked_.size(); ++w) {
+    for (std::uint64_t bits = marked_[w]; bits != 0; bits &= bits - 1) {
+      list_.push_back(int(w * 64) + std::countr_zero(bits));
+    }
   }
   return list_;
 }
@@ -148,6 +153,10 @@ Canvas::Canvas(int width, int height, const PixelMapping& mapping)
       columns_((width + kTile - 1) / kTile),
       pixels_(std::size_t(width) * height, kWhitePixel),
       inked_(std::size_t(columns_) * ((height + kTile - 1) / kTile), 0),
+      block_columns_((width + kBlock - 1) / kBlock),
+      block_inked_(std::size_t(block_columns_) * ((height + kBlock - 1) / kBlock), 0),
+      block_words_((block_columns_ + 63) / 64),
+      block_bits_(std::size_t(block_words_) * ((height + kBlock - 1) / kBlock), 0),
       changed_(width, height) {}
 
 Canvas::Coverage Canvas::Locate(const PixelRect& r) const {
@@ -158,19 +167,37 @@ Canvas::Coverage Canvas::Locate(const PixelRect& r) const {
 }
 
 bool Canvas::AllWhite(int x0, int y0, int x1, int y1) const {
-  const int tx0 = std::max(x0, 0) / kTile, tx1 = std::min(x1, width_ - 1) / kTile;
-  const int ty0 = std::max(y0, 0) / kTile, ty1 = std::min(y1, height_ - 1) / kTile;
-  for (int ty = ty0; ty <= ty1; ++ty) {
-    for (int tx = tx0; tx <= tx1; ++tx) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
+  if (!BlocksInked(x0, y0, x1, y1)) return true;
+  for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty) {
+    for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
       if (inked_[std::size_t(ty) * columns_ + tx] != 0) return false;
     }
   }
   return true;
 }
 
+bool Canvas::BlocksInked(int x0, int y0, int x1, int y1) const {
+  const unsigned bx0 = unsigned(x0) / kBlock, bx1 = unsigned(x1) / kBlock;
+  const unsigned w0 = bx0 / 64, w1 = bx1 / 64;
+  for (unsigned row = unsigned(y0) / kBlock; row <= unsigned(y1) / kBlock; ++row) {
+    const std::uint64_t* words = &block_bits_[std::size_t(row) * unsigned(block_words_)];
+    for (unsigned w = w0; w <= w1; ++w) {
+      // The bits of columns bx0 to bx1 that fall in word w.
+      const unsigned from = w == w0 ? bx0 % 64 : 0, to = w == w1 ? bx1 % 64 : 63;
+      const std::uint64_t mask = (~std::uint64_t(0) >> (63 - to)) & (~std::uint64_t(0) << from);
+      if ((words[w] & mask) != 0) return true;
+    }
+  }
+  return false;
+}
+
 void Canvas::Cls() {
   std::fill(pixels_.begin(), pixels_.end(), kWhitePixel);
   std::fill(inked_.begin(), inked_.end(), 0);
+  std::fill(block_inked_.begin(), block_inked_.end(), 0);
+  std::fill(block_bits_.begin(), block_bits_.end(), 0);
   changed_.MarkAll();
 }
 
@@ -196,15 +223,14 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   const Coverage where =
       Locate({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
   if (!where.visible) return;
+  if (colour == kWhite && where.inside) return EraseLine(ax, ay, bx, by);
   PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
 
 // ForEachLinePixel's pixels, in closed form: the i-th pixel lies i steps along
 // the major axis and floor((major + 2 i minor) / (2 major)) along the minor
-// one. So a line can be walked from any pixel on, and white drawn on the
-// canvas can pass over all-white tiles without visiting their pixels: it
-// walks a tile-column (or tile-row) at a time and visits only where a tile
-// along the way holds something that is not white.
+// one. So a walk can start at any pixel of the line (EraseLine starts only
+// where something is drawn).
 void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside) {
   const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
   const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
@@ -229,53 +255,85 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
     }
     return;
   }
-  const bool skip_white = pixel == kWhitePixel;
   const std::ptrdiff_t along = along_x + std::ptrdiff_t(along_y) * width_;
   const std::ptrdiff_t across = across_x + std::ptrdiff_t(across_y) * width_;
+  std::uint32_t* p = &pixels_[std::size_t(py) * width_ + px];
+  TileTally tally(*this, px, py);
+  for (int i = 0; i <= major; ++i) {
+    tally.Store(p, px, py, pixel);
+    p += along, px += along_x, py += along_y;
+    numerator += twice_minor;
+    if (numerator >= next) next += twice_major, p += across, px += across_x, py += across_y;
+  }
+}
+
+// White on the canvas, the line wholly on it. Only pixels that are not white
+// change, and they lie in blocks and tiles that count some. So the line is
+// looked at a stretch at a time (its pixels within one block, then one tile,
+// along the major axis, which lie within a pixel of the true line across it),
+// and only a stretch that meets a tile with something in it is walked, from
+// the closed form of PlotLine.
+void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
+  const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+  const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
+  const int minor = std::abs(x_major ? y1 - y0 : x1 - x0);
+  const int major_step = (x_major ? x0 < x1 : y0 < y1) ? 1 : -1;
+  const int minor_step = (x_major ? y0 < y1 : x0 < x1) ? 1 : -1;
   const int major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-  const int minor_limit = (x_major ? height_ : width_) - 1;
-  const double slope = major == 0 ? 0 : double(minor) / major;
-  bool in_step = true;  // px, py, numerator and next hold for pixel i
-  for (int i = 0; i <= major;) {
-    // A stretch: up to the edge of the tile along the major axis, or the end.
+  const double minor_limit = (x_major ? height_ : width_) - 1;
+  // Pixel i lies round(i * minor / major) steps along the minor axis.
+  const double per_pixel = major == 0 ? 0 : double(minor_step) * minor / major;
+  // Whether the pixels from i to end meet something in the cells (tiles or
+  // blocks) of the given size, counted in ink, columns to a row. A stretch
+  // no longer than a cell, with slope at most 1, meets at most three across.
+  const auto meets = [&](int i, int end, int size, const auto& ink, int columns) {
+    const double from = minor0 + i * per_pixel, to = minor0 + end * per_pixel;
+    const auto lo = unsigned(std::max(std::min(from, to) - 1, 0.0)) / unsigned(size);
+    const auto hi = unsigned(std::min(std::max(from, to) + 1, minor_limit)) / unsigned(size);
+    const std::size_t along = x_major ? 1 : std::size_t(columns);
+    const std::size_t across = x_major ? std::size_t(columns) : 1;
+    const auto* cells = &ink[unsigned(major0 + major_step * i) / unsigned(size) * along];
+    return (cells[lo * across] | cells[std::min(lo + 1, hi) * across] | cells[hi * across]) != 0;
+  };
+  // The end of the stretch from i to the edge of its cell, or of the line.
+  const auto stretch_end = [&](int i, int size) {
     const int at = major0 + major_step * i;
-    const int to_edge = major_step > 0 ? kTile - 1 - at % kTile : at % kTile;
-    const int end = std::min(major, i + to_edge);
-    if (skip_white) {
-      // Pixel i lies round(i * slope) steps along the minor axis: so the
-      // stretch lies within these bounds, with a pixel to spare each way.
-      const int a = minor0 + minor_step * (int(i * slope) - 1);
-      const int b = minor0 + minor_step * (int(end * slope) + 2);
-      const int lo = std::max(std::min(a, b), 0) / kTile;
-      const int hi = std::min(std::max(a, b), minor_limit) / kTile;
-      bool white = true;
-      for (int t = lo; t <= hi && white; ++t) {
-        white = inked_[std::size_t(x_major ? t * columns_ + at / kTile
-                                           : (at / kTile) * columns_ + t)] == 0;
-      }
-      if (white) {
+    return std::min(major, i + (major_step > 0 ? size - 1 - at % size : at % size));
+  };
+  const std::int64_t twice_major = 2 * std::int64_t(major), twice_minor = 2 * std::int64_t(minor);
+  const int along_x = x_major ? major_step : 0, along_y = x_major ? 0 : major_step;
+  const int across_x = x_major ? 0 : minor_step, across_y = x_major ? minor_step : 0;
+  // Most erases lie wholly where nothing is drawn.
+  if (!BlocksInked(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
+  for (int i = 0; i <= major;) {
+    const int block_end = stretch_end(i, kBlock);
+    if (!meets(i, block_end, kBlock, block_inked_, block_columns_)) {
+      i = block_end + 1;
+      continue;
+    }
+    while (i <= block_end) {
+      const int end = stretch_end(i, kTile);
+      if (!meets(i, end, kTile, inked_, columns_)) {
         i = end + 1;
-        in_step = false;
         continue;
       }
-    }
-    if (!in_step) {
-      numerator = major + 2 * std::int64_t(i) * minor;
-      const std::int64_t k = numerator / twice_major;
-      next = (k + 1) * twice_major;
-      const int m = minor0 + minor_step * int(k);
-      px = x_major ? at : m;
-      py = x_major ? m : at;
-      in_step = true;
-    }
-    // The stretch meets at most two tiles: count in a register, store per tile.
-    std::uint32_t* p = &pixels_[std::size_t(py) * width_ + px];
-    TileTally tally(*this, TileOf(px, py));
-    for (; i <= end; ++i) {
-      tally.Store(p, px, py, pixel);
-      p += along, px += along_x, py += along_y;
-      numerator += twice_minor;
-      if (numerator >= next) next += twice_major, p += across, px += across_x, py += across_y;
+      std::int64_t numerator = major + 2 * std::int64_t(i) * minor;
+      const std::int64_t k = major == 0 ? 0 : numerator / twice_major;  // a point: one pixel
+      std::int64_t next = (k + 1) * twice_major;
+      const int at = major0 + major_step * i, m = minor0 + minor_step * int(k);
+      int px = x_major ? at : m, py = x_major ? m : at;
+      for (; i <= end; ++i) {
+        std::uint32_t& p = pixels_[std::size_t(py) * width_ + px];
+        if (p != kWhitePixel) {
+          p = kWhitePixel;
+          --inked_[std::size_t(TileOf(px, py))];
+          AddToBlock(BlockOf(px, py), -1);
+          changed_.Mark(px, py);
+        }
+        px += along_x, py += along_y;
+        numerator += twice_minor;
+        if (numerator >= next) next += twice_major, px += across_x, py += across_y;
+      }
     }
   }
 }
@@ -316,7 +374,7 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
                      });
   }
   std::uint32_t* centre = &pixels_[std::size_t(cy) * width_ + cx];
-  TileTally tally(*this, TileOf(cx, cy));
+  TileTally tally(*this, cx, cy);
   for (const CirclePixel& o : circle_offsets_) {
     tally.Store(centre + o.offset, cx + o.dx, cy + o.dy, pixel);
   }

@@ -73,7 +73,8 @@ class ChangedTiles {
   ChangedTiles(int width, int height);
   // Marks the tile of a pixel on the canvas.
   void Mark(int px, int py) {
-    marked_[std::size_t(unsigned(py) / kTile) * columns_ + unsigned(px) / kTile] = 1;
+    const std::size_t tile = std::size_t(unsigned(py) / kTile) * columns_ + unsigned(px) / kTile;
+    marked_[tile / 64] |= std::uint64_t(1) << (tile % 64);
     any_ = true;
   }
   void MarkAll();
@@ -87,7 +88,7 @@ class ChangedTiles {
 
  private:
   int width_, height_, columns_;
-  std::vector<std::uint8_t> marked_;
+  std::vector<std::uint64_t> marked_;  // a bit a tile, by number
   bool any_ = false;
   std::vector<int> list_;
   std::vector<PixelRect> rects_;
@@ -148,9 +149,10 @@ void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
 //  - whatever falls outside the canvas is dropped;
 //  - a non-finite coordinate, a negative or absurdly large radius or a colour
 //    above 0xFFFFFF is a drawing failure (a Fault).
-// It counts, for every tile, the pixels that are not white, so white drawn
-// over tiles with none (most erasing) costs a look at the tile, not a walk
-// over its pixels; and it keeps track of the tiles where a pixel changed.
+// It counts, for every tile and every block of tiles, the pixels that are not
+// white, so white drawn where there are none (most erasing) costs a look at a
+// few blocks or tiles, not a walk over its pixels; and it keeps track of the
+// tiles where a pixel changed.
 class Canvas final : public Surface {
  public:
   // At 96 dpi, covers everything the program draws: the curve's right end at
@@ -194,29 +196,37 @@ class Canvas final : public Surface {
     bool inside;
   };
   Coverage Locate(const PixelRect& r) const;
+  void EraseLine(int x0, int y0, int x1, int y1);
   void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
   // Whether every tile that meets the rectangle (on the canvas) is all white.
   bool AllWhite(int x0, int y0, int x1, int y1) const;
+  // Blocks of kBlock pixels square, kBlock / kTile tiles a side, over which
+  // the same count is kept: a long erase looks at its blocks first.
+  static constexpr int kBlock = 64;
   // px, py on the canvas.
   int TileOf(int px, int py) const {
     return int(unsigned(py) / kTile) * columns_ + int(unsigned(px) / kTile);
   }
+  int BlockOf(int px, int py) const {
+    return int(unsigned(py) / kBlock) * block_columns_ + int(unsigned(px) / kBlock);
+  }
   void Put(int px, int py, std::uint32_t pixel) {
-    TileTally tally(*this, TileOf(px, py));
+    TileTally tally(*this, px, py);
     tally.Store(&pixels_[std::size_t(py) * width_ + px], px, py, pixel);
   }
   // Stores pixels one after another, keeping the count and the change mark
   // of the tile they are in in registers until the tile changes.
   class TileTally {
    public:
-    TileTally(Canvas& canvas, int tile) : canvas_(canvas), tile_(tile) {}
+    TileTally(Canvas& canvas, int px, int py)
+        : canvas_(canvas), tile_(canvas.TileOf(px, py)), block_(canvas.BlockOf(px, py)) {}
     ~TileTally() { Flush(); }
     TileTally(const TileTally&) = delete;
     TileTally& operator=(const TileTally&) = delete;
     // p is the pixel at px, py.
     void Store(std::uint32_t* p, int px, int py, std::uint32_t pixel) {
       const int tile = canvas_.TileOf(px, py);
-      if (tile != tile_) Flush(), tile_ = tile;
+      if (tile != tile_) Flush(), tile_ = tile, block_ = canvas_.BlockOf(px, py);
       const std::uint32_t old = *p;
       *p = pixel;
       inked_ += int(pixel != kWhitePixel) - int(old != kWhitePixel);
@@ -225,11 +235,14 @@ class Canvas final : public Surface {
 
    private:
     void Flush() {
+      if (inked_ == 0) return;
       canvas_.inked_[std::size_t(tile_)] += inked_;
+      canvas_.AddToBlock(block_, inked_);
       inked_ = 0;
     }
     Canvas& canvas_;
     int tile_;
+    int block_;
     int inked_ = 0;
   };
   void PutClipped(int px, int py, std::uint32_t pixel) {
@@ -244,6 +257,25 @@ class Canvas final : public Surface {
   int columns_;  // tiles in a row
   std::vector<std::uint32_t> pixels_;
   std::vector<std::uint16_t> inked_;  // pixels not white, per tile
+  int block_columns_;
+  std::vector<std::int32_t> block_inked_;  // and per block
+  // A bit for each block that counts some, row by row of blocks, so that a
+  // rectangle of blocks is looked at a row at a time.
+  int block_words_;  // 64-bit words to a row
+  std::vector<std::uint64_t> block_bits_;
+  void AddToBlock(int block, int count) {
+    std::int32_t& inked = block_inked_[std::size_t(block)];
+    const bool was = inked != 0;
+    inked += count;
+    if (was != (inked != 0)) {
+      const int row = block / block_columns_, column = block % block_columns_;
+      block_bits_[std::size_t(row * block_words_ + column / 64)] ^= std::uint64_t(1)
+                                                                    << (column % 64);
+    }
+  }
+  // Whether any block that meets the rectangle of pixels (on the canvas, both
+  // corners included) counts some.
+  bool BlocksInked(int x0, int y0, int x1, int y1) const;
   ChangedTiles changed_;
   double circle_radius_ = -1;
   struct CirclePixel {

@@ -287,51 +287,61 @@ TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
 // The canvas against a plain model that walks every pixel of every shape:
 // random shapes in random colours, white most of all, on a canvas whose
 // edges they straddle. After every call the pixels agree, and every pixel
-// that changed lies in a tile the canvas reports as changed.
+// that changed lies in a tile the canvas reports as changed. On the small
+// canvas nearly every tile holds something; on the large one, with white
+// far more often, most of it stays empty and long erases pass over whole
+// empty blocks to meet what there is.
 TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
-  constexpr int kW = 120, kH = 90;
-  std::mt19937 rng(11);
-  std::uniform_int_distribution<int> coord(-30, 140);
-  std::uniform_int_distribution<int> pick(0, 9);
-  std::uniform_real_distribution<float> radius(0, 4);
-  const Colour colours[] = {kRed, kBlue, kGreen, kBlack};
-  Canvas c(kW, kH);
-  std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
-  for (int n = 0; n < 3000; ++n) {
-    const std::vector<Colour> before = model;
-    c.ClearChanged();
-    const Colour colour = pick(rng) < 6 ? kWhite : colours[pick(rng) % 4];
-    const auto keep = [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
-    };
-    const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
-    switch (pick(rng) % 3) {
-      case 0:
-        c.Line(UnitX(x0), UnitY(y0), UnitX(x1), UnitY(y1), colour);
-        ForEachLinePixel(x0, y0, x1, y1, keep);
-        break;
-      case 1: {
-        const float r = pick(rng) < 5 ? 1.0f : radius(rng);
-        c.Circle(UnitX(x0), UnitY(y0), r, colour);
-        ForEachCirclePixel(x0, y0, r * k96.per_unit_x(), keep);
-        break;
-      }
-      default:
-        c.PSet(UnitX(x0 / 2 + 20), UnitY(y0 / 2 + 20), colour);
-        keep(x0 / 2 + 20, y0 / 2 + 20);
-        break;
-    }
-    const std::vector<PixelRect> rects = c.changed().Rects();
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        const std::size_t i = std::size_t(y) * kW + x;
-        ASSERT_EQ(c.ColourAt(x, y), model[i]) << "call " << n << " pixel " << x << "," << y;
-        if (model[i] == before[i]) continue;
-        bool covered = false;
-        for (const PixelRect& r : rects) {
-          covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+  struct Case {
+    int width, height, calls;
+    int white_in_ten;  // how often a shape is white
+  } cases[] = {{120, 90, 3000, 6}, {420, 300, 600, 9}};
+  for (const Case& k : cases) {
+    const int kW = k.width, kH = k.height;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-30, kW + 20);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> radius(0, 4);
+    const Colour colours[] = {kRed, kBlue, kGreen, kBlack};
+    Canvas c(kW, kH);
+    std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
+    for (int n = 0; n < k.calls; ++n) {
+      const std::vector<Colour> before = model;
+      c.ClearChanged();
+      const Colour colour = pick(rng) < k.white_in_ten ? kWhite : colours[pick(rng) % 4];
+      const auto keep = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
+      };
+      const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+      switch (pick(rng) % 3) {
+        case 0:
+          c.Line(UnitX(x0), UnitY(y0), UnitX(x1), UnitY(y1), colour);
+          ForEachLinePixel(x0, y0, x1, y1, keep);
+          break;
+        case 1: {
+          const float r = pick(rng) < 5 ? 1.0f : radius(rng);
+          c.Circle(UnitX(x0), UnitY(y0), r, colour);
+          ForEachCirclePixel(x0, y0, r * k96.per_unit_x(), keep);
+          break;
         }
-        ASSERT_TRUE(covered) << "call " << n << " pixel " << x << "," << y;
+        default:
+          c.PSet(UnitX(x0 / 2 + 20), UnitY(y0 / 2 + 20), colour);
+          keep(x0 / 2 + 20, y0 / 2 + 20);
+          break;
+      }
+      const std::vector<PixelRect> rects = c.changed().Rects();
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const std::size_t i = std::size_t(y) * kW + x;
+          ASSERT_EQ(c.ColourAt(x, y), model[i])
+              << kW << "x" << kH << " call " << n << " pixel " << x << "," << y;
+          if (model[i] == before[i]) continue;
+          bool covered = false;
+          for (const PixelRect& r : rects) {
+            covered |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+          }
+          ASSERT_TRUE(covered) << kW << "x" << kH << " call " << n << " pixel " << x << "," << y;
+        }
       }
     }
   }
