@@ -69,6 +69,14 @@ void Animation::Step() {
   w_.x = first_x;
   w_.y = first_y;
 
+  if (deferred_ && !undrawn_) {
+    // The first deferred step since the linkage was last drawn in full. The
+    // next full drawing starts with the origin's and the control pivot's
+    // circles, over whatever their pixels hold by then: until then those
+    // pixels are never seen, and white there spares the erases a walk.
+    surface_.Circle(0, 0, 1, kWhite);
+    surface_.Circle(Single(s_.cx), Single(s_.cy), 1, kWhite);
+  }
   Draw(surface_, !deferred_);
   undrawn_ = deferred_;
 }

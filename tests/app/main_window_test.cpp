@@ -25,9 +25,11 @@ using testing::Recorder;
 using testing::ScriptedPump;
 constexpr Pass A = Pass::kAfterStep;
 constexpr Pass H = Pass::kHeld;
-// What one step draws when the pump shows every step: its erases and trace
-// point as it runs, then its 19 operations in full before the picture shows.
-constexpr std::size_t kShownStepOps = 9 + 19;
+// What one step draws when the pump shows every step: white over the origin's
+// and the pivot's circles (which its full drawing draws again first), its
+// erases and trace point as it runs, then its 19 operations in full before
+// the picture shows.
+constexpr std::size_t kShownStepOps = 2 + 9 + 19;
 
 // Runs the program's activation against a script until it ends.
 struct Session {
