@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #ifdef __EMSCRIPTEN__
@@ -186,18 +187,45 @@ void SdlWindow::Deliver(InputHandler& handler) {
   }
 }
 
-void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
+SDL_Rect SdlWindow::OnSurface(const SDL_Surface* surface, const PixelRect& r) {
   const int x1 = std::min(r.x1, surface->w), y1 = std::min(r.y1, surface->h);
-  if (r.x0 >= x1 || r.y0 >= y1) return;
+  return {r.x0, r.y0, std::max(x1 - r.x0, 0), std::max(y1 - r.y0, 0)};
+}
+
+void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
+  const SDL_Rect shown = OnSurface(surface, r);
+  if (SDL_RectEmpty(&shown)) return;
   const int bpp = surface->format->BytesPerPixel;
   auto* dst = static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(r.y0) * surface->pitch +
               std::ptrdiff_t(r.x0) * bpp;
   const int pitch = canvas_.width() * int(sizeof(std::uint32_t));
-  if (SDL_ConvertPixels(x1 - r.x0, y1 - r.y0, SDL_PIXELFORMAT_RGB888, canvas_.Row(r.y0) + r.x0,
-                        pitch, surface->format->format, dst, surface->pitch) != 0) {
+  if (SDL_ConvertPixels(shown.w, shown.h, SDL_PIXELFORMAT_RGB888, canvas_.Row(r.y0) + r.x0, pitch,
+                        surface->format->format, dst, surface->pitch) != 0) {
     Fail("showing the picture");
   }
-  rects_.push_back({r.x0, r.y0, x1 - r.x0, y1 - r.y0});
+  rects_.push_back(shown);
+}
+
+// Tile by tile, each row of a whole tile copied at a constant length.
+void SdlWindow::CopyChangedTiles(SDL_Surface* surface) {
+  ChangedTiles& changed = canvas_.changed();
+  constexpr int kTile = ChangedTiles::kTile;
+  constexpr std::size_t kRow = kTile * sizeof(std::uint32_t);
+  for (const int tile : changed.tiles()) {
+    const int x0 = tile % changed.columns() * kTile, y0 = tile / changed.columns() * kTile;
+    const SDL_Rect shown = OnSurface(surface, {x0, y0, x0 + kTile, y0 + kTile});
+    if (SDL_RectEmpty(&shown)) continue;
+    auto* dst = static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(y0) * surface->pitch +
+                std::ptrdiff_t(x0) * std::ptrdiff_t(sizeof(std::uint32_t));
+    const std::size_t row = std::size_t(shown.w) * sizeof(std::uint32_t);
+    for (int y = y0; y < y0 + shown.h; ++y, dst += surface->pitch) {
+      if (row == kRow) {
+        std::memcpy(dst, canvas_.Row(y) + x0, kRow);
+      } else {
+        std::memcpy(dst, canvas_.Row(y) + x0, row);
+      }
+    }
+  }
 }
 
 void SdlWindow::Present() {
@@ -216,7 +244,18 @@ void SdlWindow::Present() {
     CopyToSurface(surface, {0, 0, canvas_.width(), canvas_.height()});
     rects_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
   } else {
-    for (const PixelRect& r : canvas_.changed().Rects()) CopyToSurface(surface, r);
+    const std::vector<PixelRect>& rects = canvas_.changed().Rects();
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+      // The canvas's own layout: only the changed tiles are copied, for
+      // the rest of each rectangle shows on the surface already.
+      CopyChangedTiles(surface);
+      for (const PixelRect& r : rects) {
+        const SDL_Rect shown = OnSurface(surface, r);
+        if (!SDL_RectEmpty(&shown)) rects_.push_back(shown);
+      }
+    } else {
+      for (const PixelRect& r : rects) CopyToSurface(surface, r);
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   canvas_.ClearChanged();

@@ -50,7 +50,13 @@ class SdlWindow final : public EventPump {
   explicit SdlWindow(const Opened& opened);
   bool WaitUntil(Pacer::Time until);
   void Deliver(InputHandler& handler);
+  // The part of a rectangle of the canvas that the surface has.
+  static SDL_Rect OnSurface(const SDL_Surface* surface, const PixelRect& rect);
+  // Copies a rectangle of the canvas to the surface, converting its pixels,
+  // and keeps it among those to show.
   void CopyToSurface(SDL_Surface* surface, const PixelRect& rect);
+  // Copies the changed tiles, the surface in the canvas's own layout.
+  void CopyChangedTiles(SDL_Surface* surface);
   void PresentThroughRenderer();
 
   SDL_Window* window_ = nullptr;
