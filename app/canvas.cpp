@@ -274,6 +274,8 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
 // and only a stretch that meets a tile with something in it is walked, from
 // the closed form of PlotLine.
 void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
+  // Most erases lie wholly where nothing is drawn.
+  if (!BlocksInked(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
   const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
   const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
   const int minor = std::abs(x_major ? y1 - y0 : x1 - x0);
@@ -303,8 +305,6 @@ void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
   const std::int64_t twice_major = 2 * std::int64_t(major), twice_minor = 2 * std::int64_t(minor);
   const int along_x = x_major ? major_step : 0, along_y = x_major ? 0 : major_step;
   const int across_x = x_major ? 0 : minor_step, across_y = x_major ? minor_step : 0;
-  // Most erases lie wholly where nothing is drawn.
-  if (!BlocksInked(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
   for (int i = 0; i <= major;) {
     const int block_end = stretch_end(i, kBlock);
     if (!meets(i, block_end, kBlock, block_inked_, block_columns_)) {
