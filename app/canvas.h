@@ -269,8 +269,8 @@ class Canvas final : public Surface {
     inked += count;
     if (was != (inked != 0)) {
       const int row = block / block_columns_, column = block % block_columns_;
-      block_bits_[std::size_t(row * block_words_ + column / 64)] ^= std::uint64_t(1)
-                                                                    << (column % 64);
+      block_bits_[std::size_t(row) * std::size_t(block_words_) + std::size_t(column / 64)] ^=
+          std::uint64_t(1) << (column % 64);
     }
   }
   // Whether any block that meets the rectangle of pixels (on the canvas, both
