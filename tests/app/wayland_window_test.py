@@ -155,7 +155,9 @@ class WaylandTest(unittest.TestCase):
                     program.click()
                     self.assertIsNotNone(program.held_picture(gap=0.3))
                 self.weston.stop()
-                status, _, err = program.wait_exit(timeout=1.0)
+                # At once on an idle machine; a loaded 2-core one, running the
+                # other window tests beside it, has been seen to take over 1 s.
+                status, _, err = program.wait_exit(timeout=3.0)
                 self.assertEqual(status, 1, err)
                 self.assertEqual(err.decode().splitlines(), [
                     f'cvvd: lost its window: the Wayland compositor of "{self.weston.socket}" '
