@@ -52,6 +52,52 @@ bool ClipFar(PixelPoint& a, PixelPoint& b) {
   return true;
 }
 
+// ForEachLinePixel's pixels, in closed form: the i-th pixel lies i steps along
+// the major axis and floor((major + 2 i minor) / (2 major)) along the minor
+// one. So the walk can start at any pixel of the line.
+struct LineWalk {
+  LineWalk(int x0, int y0, int x1, int y1)
+      : x_major(std::abs(x1 - x0) >= std::abs(y1 - y0)),
+        major(std::abs(x_major ? x1 - x0 : y1 - y0)),
+        minor(std::abs(x_major ? y1 - y0 : x1 - x0)),
+        major_step((x_major ? x0 < x1 : y0 < y1) ? 1 : -1),
+        minor_step((x_major ? y0 < y1 : x0 < x1) ? 1 : -1),
+        major0(x_major ? x0 : y0),
+        minor0(x_major ? y0 : x0),
+        along_x(x_major ? major_step : 0),
+        along_y(x_major ? 0 : major_step),
+        across_x(x_major ? 0 : minor_step),
+        across_y(x_major ? minor_step : 0) {
+    StartAt(0);
+  }
+  // Puts the walk at pixel i.
+  void StartAt(int i) {
+    numerator = major + 2 * std::int64_t(i) * minor;
+    const std::int64_t k = major == 0 ? 0 : numerator / (2 * std::int64_t(major));
+    next = (k + 1) * 2 * std::int64_t(major);
+    const int at = major0 + major_step * i, m = minor0 + minor_step * int(k);
+    px = x_major ? at : m;
+    py = x_major ? m : at;
+  }
+  // On to the next pixel; true when the minor coordinate stepped too.
+  bool Advance() {
+    px += along_x, py += along_y;
+    numerator += 2 * std::int64_t(minor);
+    if (numerator < next) return false;
+    next += 2 * std::int64_t(major), px += across_x, py += across_y;
+    return true;
+  }
+
+  const bool x_major;
+  const int major, minor, major_step, minor_step, major0, minor0;
+  // Steps along the two axes of the canvas for one step along each of the line's.
+  const int along_x, along_y, across_x, across_y;
+  // The walk's state: the pixel, and major + 2 i minor against the next
+  // multiple of 2 major, where the minor coordinate steps.
+  int px = 0, py = 0;
+  std::int64_t numerator = 0, next = 0;
+};
+
 }  // namespace
 
 PixelPoint PixelMapping::ToPixel(float x, float y) const {
@@ -227,43 +273,20 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
 
-// ForEachLinePixel's pixels, in closed form: the i-th pixel lies i steps along
-// the major axis and floor((major + 2 i minor) / (2 major)) along the minor
-// one. So a walk can start at any pixel of the line (EraseLine starts only
-// where something is drawn).
 void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside) {
-  const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
-  const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
-  const int minor = std::abs(x_major ? y1 - y0 : x1 - x0);
-  const int major_step = (x_major ? x0 < x1 : y0 < y1) ? 1 : -1;
-  const int minor_step = (x_major ? y0 < y1 : x0 < x1) ? 1 : -1;
-  // Steps along the two axes of the canvas for one step along each of the line's.
-  const int along_x = x_major ? major_step : 0, along_y = x_major ? 0 : major_step;
-  const int across_x = x_major ? 0 : minor_step, across_y = x_major ? minor_step : 0;
-  const std::int64_t twice_major = 2 * std::int64_t(major), twice_minor = 2 * std::int64_t(minor);
-
-  // The walk's state at pixel i: where it is, and major + 2 i minor against
-  // the next multiple of 2 major, where the minor coordinate steps.
-  int px = x0, py = y0;
-  std::int64_t numerator = major, next = twice_major;
+  LineWalk walk(x0, y0, x1, y1);
   if (!inside) {
-    for (int i = 0; i <= major; ++i) {
-      PutClipped(px, py, pixel);
-      px += along_x, py += along_y;
-      numerator += twice_minor;
-      if (numerator >= next) next += twice_major, px += across_x, py += across_y;
-    }
+    for (int i = 0; i <= walk.major; ++i, walk.Advance()) PutClipped(walk.px, walk.py, pixel);
     return;
   }
-  const std::ptrdiff_t along = along_x + std::ptrdiff_t(along_y) * width_;
-  const std::ptrdiff_t across = across_x + std::ptrdiff_t(across_y) * width_;
-  std::uint32_t* p = &pixels_[std::size_t(py) * width_ + px];
-  TileTally tally(*this, px, py);
-  for (int i = 0; i <= major; ++i) {
-    tally.Store(p, px, py, pixel);
-    p += along, px += along_x, py += along_y;
-    numerator += twice_minor;
-    if (numerator >= next) next += twice_major, p += across, px += across_x, py += across_y;
+  const std::ptrdiff_t along = walk.along_x + std::ptrdiff_t(walk.along_y) * width_;
+  const std::ptrdiff_t across = walk.across_x + std::ptrdiff_t(walk.across_y) * width_;
+  std::uint32_t* p = &pixels_[std::size_t(y0) * width_ + x0];
+  TileTally tally(*this, x0, y0);
+  for (int i = 0; i <= walk.major; ++i) {
+    tally.Store(p, walk.px, walk.py, pixel);
+    p += along;
+    if (walk.Advance()) p += across;
   }
 }
 
@@ -271,41 +294,32 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
 // change, and they lie in blocks and tiles that count some. So the line is
 // looked at a stretch at a time (its pixels within one block, then one tile,
 // along the major axis, which lie within a pixel of the true line across it),
-// and only a stretch that meets a tile with something in it is walked, from
-// the closed form of PlotLine.
+// and only a stretch that meets a tile with something in it is walked.
 void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
   // Most erases lie wholly where nothing is drawn.
   if (!BlocksInked(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
-  const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
-  const int major = std::abs(x_major ? x1 - x0 : y1 - y0);
-  const int minor = std::abs(x_major ? y1 - y0 : x1 - x0);
-  const int major_step = (x_major ? x0 < x1 : y0 < y1) ? 1 : -1;
-  const int minor_step = (x_major ? y0 < y1 : x0 < x1) ? 1 : -1;
-  const int major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
-  const double minor_limit = (x_major ? height_ : width_) - 1;
+  LineWalk walk(x0, y0, x1, y1);
+  const double minor_limit = (walk.x_major ? height_ : width_) - 1;
   // Pixel i lies round(i * minor / major) steps along the minor axis.
-  const double per_pixel = major == 0 ? 0 : double(minor_step) * minor / major;
+  const double per_pixel = walk.major == 0 ? 0 : double(walk.minor_step) * walk.minor / walk.major;
   // Whether the pixels from i to end meet something in the cells (tiles or
   // blocks) of the given size, counted in ink, columns to a row. A stretch
   // no longer than a cell, with slope at most 1, meets at most three across.
   const auto meets = [&](int i, int end, int size, const auto& ink, int columns) {
-    const double from = minor0 + i * per_pixel, to = minor0 + end * per_pixel;
+    const double from = walk.minor0 + i * per_pixel, to = walk.minor0 + end * per_pixel;
     const auto lo = unsigned(std::max(std::min(from, to) - 1, 0.0)) / unsigned(size);
     const auto hi = unsigned(std::min(std::max(from, to) + 1, minor_limit)) / unsigned(size);
-    const std::size_t along = x_major ? 1 : std::size_t(columns);
-    const std::size_t across = x_major ? std::size_t(columns) : 1;
-    const auto* cells = &ink[unsigned(major0 + major_step * i) / unsigned(size) * along];
+    const std::size_t along = walk.x_major ? 1 : std::size_t(columns);
+    const std::size_t across = walk.x_major ? std::size_t(columns) : 1;
+    const auto* cells = &ink[unsigned(walk.major0 + walk.major_step * i) / unsigned(size) * along];
     return (cells[lo * across] | cells[std::min(lo + 1, hi) * across] | cells[hi * across]) != 0;
   };
   // The end of the stretch from i to the edge of its cell, or of the line.
   const auto stretch_end = [&](int i, int size) {
-    const int at = major0 + major_step * i;
-    return std::min(major, i + (major_step > 0 ? size - 1 - at % size : at % size));
+    const int at = walk.major0 + walk.major_step * i;
+    return std::min(walk.major, i + (walk.major_step > 0 ? size - 1 - at % size : at % size));
   };
-  const std::int64_t twice_major = 2 * std::int64_t(major), twice_minor = 2 * std::int64_t(minor);
-  const int along_x = x_major ? major_step : 0, along_y = x_major ? 0 : major_step;
-  const int across_x = x_major ? 0 : minor_step, across_y = x_major ? minor_step : 0;
-  for (int i = 0; i <= major;) {
+  for (int i = 0; i <= walk.major;) {
     const int block_end = stretch_end(i, kBlock);
     if (!meets(i, block_end, kBlock, block_inked_, block_columns_)) {
       i = block_end + 1;
@@ -317,22 +331,13 @@ void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
         i = end + 1;
         continue;
       }
-      std::int64_t numerator = major + 2 * std::int64_t(i) * minor;
-      const std::int64_t k = major == 0 ? 0 : numerator / twice_major;  // a point: one pixel
-      std::int64_t next = (k + 1) * twice_major;
-      const int at = major0 + major_step * i, m = minor0 + minor_step * int(k);
-      int px = x_major ? at : m, py = x_major ? m : at;
-      for (; i <= end; ++i) {
-        std::uint32_t& p = pixels_[std::size_t(py) * width_ + px];
-        if (p != kWhitePixel) {
-          p = kWhitePixel;
-          --inked_[std::size_t(TileOf(px, py))];
-          AddToBlock(BlockOf(px, py), -1);
-          changed_.Mark(px, py);
-        }
-        px += along_x, py += along_y;
-        numerator += twice_minor;
-        if (numerator >= next) next += twice_major, px += across_x, py += across_y;
+      for (walk.StartAt(i); i <= end; ++i, walk.Advance()) {
+        std::uint32_t& p = pixels_[std::size_t(walk.py) * width_ + walk.px];
+        if (p == kWhitePixel) continue;
+        p = kWhitePixel;
+        --inked_[std::size_t(TileOf(walk.px, walk.py))];
+        AddToBlock(BlockOf(walk.px, walk.py), -1);
+        changed_.Mark(walk.px, walk.py);
       }
     }
   }
