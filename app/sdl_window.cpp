@@ -102,6 +102,7 @@ SdlWindow::SdlWindow(const Opened& opened)
     : window_(opened.window),
       renderer_(opened.renderer),
       texture_(opened.texture),
+      wayland_(window_),
       canvas_(opened.mapping),
       pacer_(kStepsPerSecond, FramePeriod(window_)) {}
 
@@ -134,7 +135,17 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
   SDL_PumpEvents();
   while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) emscripten_sleep(20);
 #else
-  if (SDL_WaitEvent(nullptr) != 1) Fail("waiting for input");
+  if (wayland_.watching()) {
+    // Asleep on the compositor's connection itself: SDL reads from it only
+    // once something came and the compositor is still there.
+    do {
+      wayland_.Wait(-1);
+      wayland_.CheckAlive();
+      SDL_PumpEvents();
+    } while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+  } else if (SDL_WaitEvent(nullptr) != 1) {
+    Fail("waiting for input");
+  }
 #endif
   pacer_.Held(Pacer::Clock::now());
   Deliver(handler);
@@ -151,10 +162,15 @@ bool SdlWindow::WaitUntil(Pacer::Time until) {
     return true;
   }
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  if (wayland_.watching()) {
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
+           wayland_.Wait(static_cast<int>(ms));
+  }
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 void SdlWindow::Deliver(InputHandler& handler) {
+  wayland_.CheckAlive();
   SDL_PumpEvents();
   batch_.clear();
   SDL_Event event;
@@ -173,11 +189,7 @@ void SdlWindow::Deliver(InputHandler& handler) {
       }
       case WindowEvent::Kind::kClose:
         // SDL says "quit" also when the compositor went away under it.
-        if (WaylandConnectionLost(window_)) {
-          const char* name = SDL_getenv("WAYLAND_DISPLAY");
-          throw LostWindow(std::string("the Wayland compositor of \"") +
-                           (name != nullptr ? name : "wayland-0") + "\" went away");
-        }
+        wayland_.CheckAlive();
         handler.CloseRequest();
         break;
       case WindowEvent::Kind::kRepaint:
@@ -229,6 +241,7 @@ void SdlWindow::CopyChangedTiles(SDL_Surface* surface) {
 }
 
 void SdlWindow::Present() {
+  wayland_.CheckAlive();
   if (renderer_ != nullptr) return PresentThroughRenderer();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) Fail("getting the window's surface");

@@ -11,6 +11,7 @@
 #include "app/events.h"
 #include "app/pacer.h"
 #include "app/sdl_events.h"
+#include "app/wayland_connection.h"
 
 namespace cvvd {
 
@@ -62,6 +63,7 @@ class SdlWindow final : public EventPump {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // only where the window has more pixels than units
   SDL_Texture* texture_ = nullptr;
+  WaylandConnection wayland_;
   Canvas canvas_;
   Pacer pacer_;
   bool pacing_ = false;

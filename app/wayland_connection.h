@@ -4,9 +4,32 @@
 
 namespace cvvd {
 
-// Whether the window's Wayland compositor connection has failed: the
-// compositor quit, or it cut the program off. False under any other
-// window system, or where the program is built without Wayland.
-bool WaylandConnectionLost(SDL_Window* window);
+// The window's connection to its Wayland compositor, watched from outside
+// SDL. Once the compositor has hung up, SDL 2.26 with libdecor's cairo
+// plugin can spin for ever in libdecor's dispatch (events left queued on a
+// connection that has failed), so the program looks for the hang-up itself
+// before it lets SDL read or write, and ends with LostWindow instead. Under
+// any other window system, or where the program is built without Wayland,
+// it watches nothing.
+class WaylandConnection {
+ public:
+  explicit WaylandConnection(SDL_Window* window);
+
+  bool watching() const { return fd_ >= 0; }
+  // Throws LostWindow when the compositor has hung up or the connection failed.
+  void CheckAlive() const;
+  // Sends what SDL left unsent, then waits up to timeout_ms (-1: no limit)
+  // for the compositor to send something. True when it did; throws
+  // LostWindow when it hung up instead.
+  bool Wait(int timeout_ms) const;
+  // Whether the connection has failed (SDL reports that as a quit).
+  bool Lost() const;
+
+ private:
+  [[noreturn]] void Gone() const;
+
+  void* display_ = nullptr;  // the wl_display
+  int fd_ = -1;
+};
 
 }  // namespace cvvd
