@@ -155,9 +155,7 @@ class WaylandTest(unittest.TestCase):
                     program.click()
                     self.assertIsNotNone(program.held_picture(gap=0.3))
                 self.weston.stop()
-                # At once on an idle machine; a loaded 2-core one, running the
-                # other window tests beside it, has been seen to take over 1 s.
-                status, _, err = program.wait_exit(timeout=3.0)
+                status, _, err = program.wait_exit(timeout=1.0)
                 self.assertEqual(status, 1, err)
                 self.assertEqual(err.decode().splitlines(), [
                     f'cvvd: lost its window: the Wayland compositor of "{self.weston.socket}" '
