@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #ifdef __EMSCRIPTEN__
@@ -136,13 +137,7 @@ void SdlWindow::DoEvents(Pass pass, InputHandler& handler) {
   while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) emscripten_sleep(20);
 #else
   if (wayland_.watching()) {
-    // Asleep on the compositor's connection itself: SDL reads from it only
-    // once something came and the compositor is still there.
-    do {
-      wayland_.Wait(-1);
-      wayland_.CheckAlive();
-      SDL_PumpEvents();
-    } while (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+    WaitOnCompositor(std::nullopt);
   } else if (SDL_WaitEvent(nullptr) != 1) {
     Fail("waiting for input");
   }
@@ -162,11 +157,27 @@ bool SdlWindow::WaitUntil(Pacer::Time until) {
     return true;
   }
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  if (wayland_.watching()) {
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-           wayland_.Wait(static_cast<int>(ms));
-  }
+  if (wayland_.watching()) return WaitOnCompositor(until);
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
+// SDL's own wait, on the compositor's connection: SDL reads from it only
+// while the compositor is there. Each pump first hands on what is queued
+// already (some of it perhaps read by the graphics driver); the wait goes on
+// until an event comes or the time is up (none: until an event comes).
+bool SdlWindow::WaitOnCompositor(std::optional<Pacer::Time> until) {
+  for (;;) {
+    wayland_.CheckAlive();
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int ms = -1;
+    if (until) {
+      const auto left = *until - Pacer::Clock::now();
+      if (left <= Pacer::Clock::duration::zero()) return false;
+      ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    wayland_.Wait(ms);
+  }
 }
 
 void SdlWindow::Deliver(InputHandler& handler) {

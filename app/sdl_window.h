@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,7 @@ class SdlWindow final : public EventPump {
   static Opened Open(std::string_view caption);
   explicit SdlWindow(const Opened& opened);
   bool WaitUntil(Pacer::Time until);
+  bool WaitOnCompositor(std::optional<Pacer::Time> until);
   void Deliver(InputHandler& handler);
   // The part of a rectangle of the canvas that the surface has.
   static SDL_Rect OnSurface(const SDL_Surface* surface, const PixelRect& rect);
