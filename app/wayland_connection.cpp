@@ -48,9 +48,9 @@ void WaylandConnection::CheckAlive() const {
 #endif
 }
 
-bool WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
+void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
 #ifdef CVVD_HAVE_WAYLAND
-  if (!watching()) return false;
+  if (!watching()) return;
   if (Lost()) Gone();
   if (wl_display_flush(static_cast<wl_display*>(display_)) < 0 && errno != EAGAIN) Gone();
   pollfd watch{fd_, POLLIN, 0};
@@ -59,9 +59,6 @@ bool WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
     ready = poll(&watch, 1, timeout_ms);
   } while (ready < 0 && errno == EINTR);
   if (ready == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
-  return ready == 1;
-#else
-  return false;
 #endif
 }
 

@@ -19,13 +19,12 @@ class WaylandConnection {
   // Throws LostWindow when the compositor has hung up or the connection failed.
   void CheckAlive() const;
   // Sends what SDL left unsent, then waits up to timeout_ms (-1: no limit)
-  // for the compositor to send something. True when it did; throws
-  // LostWindow when it hung up instead.
-  bool Wait(int timeout_ms) const;
-  // Whether the connection has failed (SDL reports that as a quit).
-  bool Lost() const;
+  // for the compositor to send something; throws LostWindow when it hung up
+  // instead.
+  void Wait(int timeout_ms) const;
 
  private:
+  bool Lost() const;  // the connection has failed (SDL reports that as a quit)
   [[noreturn]] void Gone() const;
 
   void* display_ = nullptr;  // the wl_display
