@@ -212,10 +212,7 @@ Canvas::Coverage Canvas::Locate(const PixelRect& r) const {
   return {true, on.x0 == r.x0 && on.y0 == r.y0 && on.x1 == r.x1 && on.y1 == r.y1};
 }
 
-bool Canvas::AllWhite(int x0, int y0, int x1, int y1) const {
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
-  if (!BlocksInked(x0, y0, x1, y1)) return true;
+bool Canvas::TilesWhite(int x0, int y0, int x1, int y1) const {
   for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty) {
     for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
       if (inked_[std::size_t(ty) * columns_ + tx] != 0) return false;
@@ -239,6 +236,54 @@ bool Canvas::BlocksInked(int x0, int y0, int x1, int y1) const {
   return false;
 }
 
+void Canvas::MakeWhiteZone(int x0, int y0, int x1, int y1) {
+  for (const WhiteZone& z : zones_) {
+    if (x0 >= z.pixels.x0 && y0 >= z.pixels.y0 && x1 < z.pixels.x1 && y1 < z.pixels.y1) return;
+  }
+  // Block by block on every side while the blocks there are empty...
+  const int last_column = block_columns_ - 1, last_row = (height_ - 1) / kBlock;
+  int bx0 = x0 / kBlock, by0 = y0 / kBlock, bx1 = x1 / kBlock, by1 = y1 / kBlock;
+  const auto empty = [&](int cx0, int cy0, int cx1, int cy1) {
+    return !BlocksInked(cx0 * kBlock, cy0 * kBlock, cx1 * kBlock, cy1 * kBlock);
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    if (bx0 > 0 && empty(bx0 - 1, by0, bx0 - 1, by1)) --bx0, grew = true;
+    if (bx1 < last_column && empty(bx1 + 1, by0, bx1 + 1, by1)) ++bx1, grew = true;
+    if (by0 > 0 && empty(bx0, by0 - 1, bx1, by0 - 1)) --by0, grew = true;
+    if (by1 < last_row && empty(bx0, by1 + 1, bx1, by1 + 1)) ++by1, grew = true;
+  }
+  PixelRect r{bx0 * kBlock, by0 * kBlock, std::min((bx1 + 1) * kBlock, width_),
+              std::min((by1 + 1) * kBlock, height_)};
+  // ...then tile by tile into the blocks beyond, a block's depth at most.
+  for (int n = 1; n < kBlock / kTile; ++n) {
+    if (r.x0 > 0 && TilesWhite(r.x0 - kTile, r.y0, r.x0 - kTile, r.y1 - 1)) r.x0 -= kTile;
+    if (r.x1 < width_ && TilesWhite(r.x1, r.y0, r.x1, r.y1 - 1)) {
+      r.x1 = std::min(r.x1 + kTile, width_);
+    }
+    if (r.y0 > 0 && TilesWhite(r.x0, r.y0 - kTile, r.x1 - 1, r.y0 - kTile)) r.y0 -= kTile;
+    if (r.y1 < height_ && TilesWhite(r.x0, r.y1, r.x1 - 1, r.y1)) {
+      r.y1 = std::min(r.y1 + kTile, height_);
+    }
+  }
+  WhiteZone& z = zones_[std::size_t(next_zone_)];
+  next_zone_ = (next_zone_ + 1) % kZones;
+  z.pixels = r;
+  // Pixel p takes the points whose (unit + offset) * scale lies within half
+  // a pixel of p; the zone's units keep to its pixels' centres.
+  const double sx = mapping_.per_unit_x(), sy = mapping_.per_unit_y();
+  z.x0 = r.x0 / sx - 60, z.x1 = (r.x1 - 1) / sx - 60;
+  z.y0 = r.y0 / sy - 30, z.y1 = (r.y1 - 1) / sy - 30;
+}
+
+void Canvas::Inking(const PixelRect& r) {
+  for (WhiteZone& z : zones_) {
+    if (r.x0 < z.pixels.x1 && z.pixels.x0 < r.x1 && r.y0 < z.pixels.y1 && z.pixels.y0 < r.y1) {
+      z = WhiteZone{};
+    }
+  }
+}
+
 void Canvas::Cls() {
   std::fill(pixels_.begin(), pixels_.end(), kWhitePixel);
   std::fill(inked_.begin(), inked_.end(), 0);
@@ -252,10 +297,13 @@ void Canvas::PSet(float x, float y, Colour colour) {
   if (!std::isfinite(x) || !std::isfinite(y)) Fail("point not finite");
   const PixelPoint p = mapping_.ToPixel(x, y);
   if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return;
-  Put(int(p.x), int(p.y), SwapRedBlue(colour));
+  const int px = int(p.x), py = int(p.y);
+  if (colour != kWhite) Inking({px, py, px + 1, py + 1});
+  Put(px, py, SwapRedBlue(colour));
 }
 
 void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
+  if (colour == kWhite && InWhiteZone(x1, y1, x2, y2)) return;  // most erasing
   CheckColour(colour);
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
     Fail("line end not finite");
@@ -270,6 +318,9 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
       Locate({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
   if (!where.visible) return;
   if (colour == kWhite && where.inside) return EraseLine(ax, ay, bx, by);
+  if (colour != kWhite) {
+    Inking({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
+  }
   PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
 
@@ -297,7 +348,9 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
 // and only a stretch that meets a tile with something in it is walked.
 void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
   // Most erases lie wholly where nothing is drawn.
-  if (!BlocksInked(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) return;
+  const int left = std::min(x0, x1), top = std::min(y0, y1);
+  const int right = std::max(x0, x1), bottom = std::max(y0, y1);
+  if (!BlocksInked(left, top, right, bottom)) return MakeWhiteZone(left, top, right, bottom);
   LineWalk walk(x0, y0, x1, y1);
   const double minor_limit = (walk.x_major ? height_ : width_) - 1;
   // Pixel i lies round(i * minor / major) steps along the minor axis.
@@ -344,6 +397,12 @@ void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
 }
 
 void Canvas::Circle(float x, float y, float radius, Colour colour) {
+  if (colour == kWhite && radius >= 0) {
+    // Its pixels lie within the rounded radius of the rounded centre.
+    const double rx = radius + 1 / mapping_.per_unit_x();
+    const double ry = (radius * mapping_.per_unit_x() + 1) / mapping_.per_unit_y();
+    if (InWhiteZone(x - rx, y - ry, x + rx, y + ry)) return;
+  }
   CheckColour(colour);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) Fail("circle not finite");
   if (radius < 0) Fail("negative radius");
@@ -358,7 +417,14 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   const Coverage where = Locate({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
   if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
-  if (pixel == kWhitePixel && AllWhite(cx - ry, cy - ry, cx + ry, cy + ry)) return;
+  if (pixel == kWhitePixel) {
+    const int x0 = std::max(cx - ry, 0), y0 = std::max(cy - ry, 0);
+    const int x1 = std::min(cx + ry, width_ - 1), y1 = std::min(cy + ry, height_ - 1);
+    if (!BlocksInked(x0, y0, x1, y1)) return MakeWhiteZone(x0, y0, x1, y1);
+    if (TilesWhite(x0, y0, x1, y1)) return;
+  } else {
+    Inking({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
+  }
   if (!where.inside) {
     ForEachCirclePixel(cx, cy, r, [&](int px, int py) { PutClipped(px, py, pixel); });
     return;

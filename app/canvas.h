@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -151,8 +152,9 @@ void ForEachCirclePixel(int cx, int cy, double radius, Plot&& plot) {
 //    above 0xFFFFFF is a drawing failure (a Fault).
 // It counts, for every tile and every block of tiles, the pixels that are not
 // white, so white drawn where there are none (most erasing) costs a look at a
-// few blocks or tiles, not a walk over its pixels; and it keeps track of the
-// tiles where a pixel changed.
+// few blocks or tiles, not a walk over its pixels, and mostly not even that:
+// white that falls in a part it knows to be blank returns at once. It keeps
+// track of the tiles where a pixel changed.
 class Canvas final : public Surface {
  public:
   // At 96 dpi, covers everything the program draws: the curve's right end at
@@ -198,8 +200,9 @@ class Canvas final : public Surface {
   Coverage Locate(const PixelRect& r) const;
   void EraseLine(int x0, int y0, int x1, int y1);
   void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
-  // Whether every tile that meets the rectangle (on the canvas) is all white.
-  bool AllWhite(int x0, int y0, int x1, int y1) const;
+  // Whether every tile that meets the rectangle (on the canvas, both corners
+  // included) is all white.
+  bool TilesWhite(int x0, int y0, int x1, int y1) const;
   // Blocks of kBlock pixels square, kBlock / kTile tiles a side, over which
   // the same count is kept: a long erase looks at its blocks first.
   static constexpr int kBlock = 64;
@@ -276,6 +279,33 @@ class Canvas final : public Surface {
   // Whether any block that meets the rectangle of pixels (on the canvas, both
   // corners included) counts some.
   bool BlocksInked(int x0, int y0, int x1, int y1) const;
+  // Rectangles of the canvas known to hold only white, in window units as
+  // well as pixels: white drawn wholly inside one changes nothing, and the
+  // units alone show that, with no pixel arithmetic. One is made where white
+  // finds its blocks empty, grown as far as the emptiness goes, and forgotten
+  // when anything but white is drawn over it.
+  struct WhiteZone {
+    PixelRect pixels;  // empty when unused
+    // The units whose pixels lie inside, half a pixel in from its edges:
+    // rounding can move a point less than that.
+    double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool Holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+  };
+  static constexpr int kZones = 4;
+  std::array<WhiteZone, kZones> zones_;
+  int next_zone_ = 0;
+  // Whether one zone holds both points (a line between them lies inside).
+  bool InWhiteZone(double ax, double ay, double bx, double by) const {
+    for (const WhiteZone& z : zones_) {
+      if (z.Holds(ax, ay) && z.Holds(bx, by)) return true;
+    }
+    return false;
+  }
+  // A zone for empty blocks that hold the rectangle of pixels (both corners
+  // included), unless one holds it already.
+  void MakeWhiteZone(int x0, int y0, int x1, int y1);
+  // Forgets the zones that meet the rectangle, about to be drawn on.
+  void Inking(const PixelRect& r);
   ChangedTiles changed_;
   double circle_radius_ = -1;
   struct CirclePixel {

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "sim/fault.h"
@@ -284,25 +285,65 @@ TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
   EXPECT_EQ(all.area(), 200 * 100);
 }
 
+// White that ends less than half a pixel short of something drawn still
+// reaches its pixel, from whichever side of it the blank part of the canvas
+// lies, however well the canvas knows that part to be blank.
+TEST(Canvas, WhiteEndingJustShortOfInkStillReachesIt) {
+  struct Case {
+    int ink_x, ink_y;     // next to the blank part, on a block's edge
+    int from_x, from_y;   // a point in the blank part
+    double end_x, end_y;  // where the erase ends: rounds to the ink
+  } cases[] = {
+      {128, 100, 30, 100, 127.55, 100},  // blank to the left of the ink
+      {127, 100, 220, 100, 127.45, 100},
+      {100, 128, 100, 30, 100, 127.55},  // blank above it
+      {100, 127, 100, 220, 100, 127.45},
+  };
+  for (const Case& k : cases) {
+    Canvas c(256, 256);
+    c.PSet(UnitX(k.ink_x), UnitY(k.ink_y), kBlack);
+    // Erases in the blank part, as the animation's are, before the one that reaches.
+    for (int n = 0; n < 3; ++n)
+      c.Line(UnitX(k.from_x), UnitY(k.from_y), UnitX(k.from_x + n), UnitY(k.from_y + n), kWhite);
+    const float x = float(k.end_x / k96.per_unit_x() - 60),
+                y = float(k.end_y / k96.per_unit_y() - 30);
+    ASSERT_EQ(k96.ToPixel(x, y).x, k.ink_x);
+    ASSERT_EQ(k96.ToPixel(x, y).y, k.ink_y);
+    c.Line(UnitX(k.from_x), UnitY(k.from_y), x, y, kWhite);
+    EXPECT_EQ(c.ColourAt(k.ink_x, k.ink_y), kWhite) << k.ink_x << "," << k.ink_y;
+  }
+}
+
 // The canvas against a plain model that walks every pixel of every shape:
 // random shapes in random colours, white most of all, on a canvas whose
 // edges they straddle. After every call the pixels agree, and every pixel
 // that changed lies in a tile the canvas reports as changed. On the small
-// canvas nearly every tile holds something; on the large one, with white
-// far more often, most of it stays empty and long erases pass over whole
-// empty blocks to meet what there is.
+// canvas nearly every tile holds something; on the large ones, with white
+// far more often, most of it stays empty, long erases pass over whole empty
+// blocks to meet what there is, and white falls in the zones the canvas
+// knows to be white just as colour lands in them. Points anywhere between
+// pixel centres try the zones' edges.
 TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
   struct Case {
     int width, height, calls;
     int white_in_ten;  // how often a shape is white
-  } cases[] = {{120, 90, 3000, 6}, {420, 300, 600, 9}};
+    bool between;      // points anywhere, not only at pixel centres
+  } cases[] = {{120, 90, 3000, 6, false}, {420, 300, 600, 9, false}, {420, 300, 1500, 9, true}};
   for (const Case& k : cases) {
     const int kW = k.width, kH = k.height;
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-30, kW + 20);
     std::uniform_int_distribution<int> pick(0, 9);
     std::uniform_real_distribution<float> radius(0, 4);
+    std::uniform_real_distribution<float> offset(-0.5f, 0.5f);
     const Colour colours[] = {kRed, kBlue, kGreen, kBlack};
+    // A point near pixel (px, py), and the pixel it lands on.
+    const auto point = [&](int px, int py) {
+      const float x = k.between ? UnitX(px) + offset(rng) / float(k96.per_unit_x()) : UnitX(px);
+      const float y = k.between ? UnitY(py) + offset(rng) / float(k96.per_unit_y()) : UnitY(py);
+      const PixelPoint p = k96.ToPixel(x, y);
+      return std::tuple{x, y, int(p.x), int(p.y)};
+    };
     Canvas c(kW, kH);
     std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
     for (int n = 0; n < k.calls; ++n) {
@@ -312,22 +353,26 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
       const auto keep = [&](int x, int y) {
         if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
       };
-      const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+      const int px0 = coord(rng), py0 = coord(rng), px1 = coord(rng), py1 = coord(rng);
+      const auto [ux0, uy0, x0, y0] = point(px0, py0);
+      const auto [ux1, uy1, x1, y1] = point(px1, py1);
       switch (pick(rng) % 3) {
         case 0:
-          c.Line(UnitX(x0), UnitY(y0), UnitX(x1), UnitY(y1), colour);
+          c.Line(ux0, uy0, ux1, uy1, colour);
           ForEachLinePixel(x0, y0, x1, y1, keep);
           break;
         case 1: {
           const float r = pick(rng) < 5 ? 1.0f : radius(rng);
-          c.Circle(UnitX(x0), UnitY(y0), r, colour);
+          c.Circle(ux0, uy0, r, colour);
           ForEachCirclePixel(x0, y0, r * k96.per_unit_x(), keep);
           break;
         }
-        default:
-          c.PSet(UnitX(x0 / 2 + 20), UnitY(y0 / 2 + 20), colour);
-          keep(x0 / 2 + 20, y0 / 2 + 20);
+        default: {
+          const auto [ux, uy, px, py] = point(x0 / 2 + 20, y0 / 2 + 20);
+          c.PSet(ux, uy, colour);
+          keep(px, py);
           break;
+        }
       }
       const std::vector<PixelRect> rects = c.changed().Rects();
       for (int y = 0; y < kH; ++y) {
