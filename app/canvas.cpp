@@ -269,11 +269,10 @@ void Canvas::MakeWhiteZone(int x0, int y0, int x1, int y1) {
   WhiteZone& z = zones_[std::size_t(next_zone_)];
   next_zone_ = (next_zone_ + 1) % kZones;
   z.pixels = r;
-  // Pixel p takes the points whose (unit + offset) * scale lies within half
-  // a pixel of p; the zone's units keep to its pixels' centres.
-  const double sx = mapping_.per_unit_x(), sy = mapping_.per_unit_y();
-  z.x0 = r.x0 / sx - 60, z.x1 = (r.x1 - 1) / sx - 60;
-  z.y0 = r.y0 / sy - 30, z.y1 = (r.y1 - 1) / sy - 30;
+  // A pixel takes the points within half a pixel of its centre; the zone's
+  // units keep to the centres of its pixels.
+  const UnitPoint first = mapping_.ToUnits(r.x0, r.y0), last = mapping_.ToUnits(r.x1 - 1, r.y1 - 1);
+  z.x0 = first.x, z.y0 = first.y, z.x1 = last.x, z.y1 = last.y;
 }
 
 void Canvas::Inking(const PixelRect& r) {
@@ -314,13 +313,12 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
   };
   if ((far(a) || far(b)) && !ClipFar(a, b)) return;
   const int ax = int(a.x), ay = int(a.y), bx = int(b.x), by = int(b.y);
-  const Coverage where =
-      Locate({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
+  const PixelRect box{std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1,
+                      std::max(ay, by) + 1};
+  const Coverage where = Locate(box);
   if (!where.visible) return;
   if (colour == kWhite && where.inside) return EraseLine(ax, ay, bx, by);
-  if (colour != kWhite) {
-    Inking({std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1});
-  }
+  if (colour != kWhite) Inking(box);
   PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
 
@@ -414,7 +412,8 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   }
   if (r > kFar) Fail("circle radius too large");
   const int cx = int(c.x), cy = int(c.y), ry = int(Round(r));
-  const Coverage where = Locate({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
+  const PixelRect box{cx - ry, cy - ry, cx + ry + 1, cy + ry + 1};
+  const Coverage where = Locate(box);
   if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
   if (pixel == kWhitePixel) {
@@ -423,7 +422,7 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
     if (!BlocksInked(x0, y0, x1, y1)) return MakeWhiteZone(x0, y0, x1, y1);
     if (TilesWhite(x0, y0, x1, y1)) return;
   } else {
-    Inking({cx - ry, cy - ry, cx + ry + 1, cy + ry + 1});
+    Inking(box);
   }
   if (!where.inside) {
     ForEachCirclePixel(cx, cy, r, [&](int px, int py) { PutClipped(px, py, pixel); });
