@@ -59,7 +59,7 @@ def browser():
     for arg in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--window-size=1100,900",
-                f"--user-data-dir={tempfile.mkdtemp(prefix='cvvd-chromium-')}"):
+                f"--user-data-dir={tempfile.mkdtemp(prefix='chromium-', dir=PROFILES)}"):
         options.add_argument(arg)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
@@ -88,8 +88,9 @@ def shows_linkage(image):
 
 
 def setUpModule():
-    global FOLDER, SITE, CURVE, TRACE
+    global FOLDER, PROFILES, SITE, CURVE, TRACE
     FOLDER = tempfile.mkdtemp(prefix="cvvd-web-")
+    PROFILES = tempfile.mkdtemp(prefix="cvvd-chromium-")  # each browser's profile, gone at the end
     with zipfile.ZipFile(ZIP) as z:
         z.extractall(FOLDER)
     SITE = Site(FOLDER)
@@ -99,6 +100,7 @@ def setUpModule():
 def tearDownModule():
     SITE.stop()
     shutil.rmtree(FOLDER, ignore_errors=True)
+    shutil.rmtree(PROFILES, ignore_errors=True)
 
 
 class PageTest(unittest.TestCase):
