@@ -128,22 +128,24 @@ void ChangedTiles::MarkAll() {
   const std::size_t tiles = std::size_t(columns_) * ((height_ + kTile - 1) / kTile);
   std::fill(marked_.begin(), marked_.end(), ~std::uint64_t(0));
   if (tiles % 64 != 0) marked_.back() = (std::uint64_t(1) << (tiles % 64)) - 1;
-  any_ = true;
+  state_ = State::kMarked;
 }
 
 void ChangedTiles::Clear() {
-  if (any_) std::fill(marked_.begin(), marked_.end(), 0);
-  any_ = false;
+  if (state_ != State::kNone) std::fill(marked_.begin(), marked_.end(), 0);
+  state_ = State::kNone;
+  list_.clear();
 }
 
 const std::vector<int>& ChangedTiles::tiles() {
+  if (state_ != State::kMarked) return list_;
   list_.clear();
-  if (!any_) return list_;
   for (std::size_t w = 0; w < marked_.size(); ++w) {
     for (std::uint64_t bits = marked_[w]; bits != 0; bits &= bits - 1) {
       list_.push_back(int(w * 64) + std::countr_zero(bits));
     }
   }
+  state_ = State::kListed;
   return list_;
 }
 

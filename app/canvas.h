@@ -76,12 +76,13 @@ class ChangedTiles {
   void Mark(int px, int py) {
     const std::size_t tile = std::size_t(unsigned(py) / kTile) * columns_ + unsigned(px) / kTile;
     marked_[tile / 64] |= std::uint64_t(1) << (tile % 64);
-    any_ = true;
+    state_ = State::kMarked;
   }
   void MarkAll();
   void Clear();
-  bool empty() const { return !any_; }
-  // The changed tiles, by number: row by row, kTile pixels square.
+  bool empty() const { return state_ == State::kNone; }
+  // The changed tiles, by number: row by row, kTile pixels square. Listed
+  // once for all the calls between two marks.
   const std::vector<int>& tiles();
   int columns() const { return columns_; }
   // Rectangles, clipped to the canvas, that cover every changed tile.
@@ -90,7 +91,9 @@ class ChangedTiles {
  private:
   int width_, height_, columns_;
   std::vector<std::uint64_t> marked_;  // a bit a tile, by number
-  bool any_ = false;
+  // Whether any tile is marked, and whether list_ lists them all.
+  enum class State : std::uint8_t { kNone, kMarked, kListed };
+  State state_ = State::kNone;
   std::vector<int> list_;
   std::vector<PixelRect> rects_;
 };

@@ -272,7 +272,13 @@ TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
   }
   // two tiles, not one box spanning the canvas
   EXPECT_EQ(area, 2 * ChangedTiles::kTile * ChangedTiles::kTile);
+  // A change after the tiles were listed is listed too.
+  c.PSet(UnitX(80), UnitY(40), kRed);
+  ASSERT_EQ(c.changed().tiles().size(), 3u);
+  EXPECT_EQ(c.changed().tiles()[1],
+            40 / ChangedTiles::kTile * c.changed().columns() + 80 / ChangedTiles::kTile);
   c.ClearChanged();
+  EXPECT_TRUE(c.changed().tiles().empty());
   // Off the canvas, white on white, or a colour on itself: nothing changed.
   c.PSet(-100, -100, kRed);
   c.Line(UnitX(20), UnitY(20), UnitX(190), UnitY(80), kWhite);
