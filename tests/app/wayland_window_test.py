@@ -207,7 +207,11 @@ class ScaledOutputTest(unittest.TestCase):
             curve, _ = expected_points(192)
             right = [p for p in curve if 1860 < p[0] < 1920]
             self.assertGreater(len(right), 30)
-            image = program.wait_for(lambda im: all(im.getpixel(p) == BLACK for p in right))
+            # The first picture, of four times the pixels, from weston's scaled
+            # output: under the sanitizers on two busy cores it once took over
+            # the usual 5 s. How soon the program starts is measured elsewhere.
+            image = program.wait_for(lambda im: all(im.getpixel(p) == BLACK for p in right),
+                                     timeout=15)
             self.assertIsNotNone(image, "the curve is not where 192 dpi puts it")
             baseline = max(y for _, y in right)
             for px, py in right:
