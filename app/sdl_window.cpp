@@ -232,7 +232,7 @@ void SdlWindow::CopyToSurface(SDL_Surface* surface, const PixelRect& r) {
 // Tile by tile, each row of a whole tile copied at a constant length.
 void SdlWindow::CopyChangedTiles(SDL_Surface* surface) {
   ChangedTiles& changed = canvas_.changed();
-  constexpr int kTile = ChangedTiles::kTile;
+  constexpr int kTile = ChangedTiles::kPresentTile;
   constexpr std::size_t kRow = kTile * sizeof(std::uint32_t);
   for (const int tile : changed.tiles()) {
     const int x0 = tile % changed.columns() * kTile, y0 = tile / changed.columns() * kTile;

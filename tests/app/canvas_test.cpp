@@ -271,12 +271,12 @@ TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
     EXPECT_TRUE(covered) << x << "," << y;
   }
   // two tiles, not one box spanning the canvas
-  EXPECT_EQ(area, 2 * ChangedTiles::kTile * ChangedTiles::kTile);
+  EXPECT_EQ(area, 2 * ChangedTiles::kPresentTile * ChangedTiles::kPresentTile);
   // A change after the tiles were listed is listed too.
   c.PSet(UnitX(80), UnitY(40), kRed);
   ASSERT_EQ(c.changed().tiles().size(), 3u);
   EXPECT_EQ(c.changed().tiles()[1],
-            40 / ChangedTiles::kTile * c.changed().columns() + 80 / ChangedTiles::kTile);
+            40 / ChangedTiles::kPresentTile * c.changed().columns() + 80 / ChangedTiles::kPresentTile);
   c.ClearChanged();
   EXPECT_TRUE(c.changed().tiles().empty());
   // Off the canvas, white on white, or a colour on itself: nothing changed.

@@ -21,7 +21,7 @@ namespace {
 // changed since they were last compared (and found the same).
 long Differences(Canvas& a, Canvas& b) {
   long differ = 0;
-  constexpr int kTile = ChangedTiles::kTile;
+  constexpr int kTile = ChangedTiles::kPresentTile;
   for (Canvas* changed : {&a, &b}) {
     const int columns = changed->changed().columns();
     for (const int tile : std::vector<int>(changed->changed().tiles())) {
