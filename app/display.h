@@ -1,20 +1,8 @@
 #pragma once
 
-#include <stdexcept>
+#include "app/window_errors.h"
 
 namespace cvvd {
-
-// The window could not be opened; what() says why.
-class NoWindow : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The window went away while the program ran; what() says how.
-class LostWindow : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The program's connection to the display, opened once at start-up before
 // the window and closed after it. Opening it also arranges how the program

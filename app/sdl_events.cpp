@@ -1,5 +1,11 @@
 #include "app/sdl_events.h"
 
+#include <chrono>
+#include <string>
+
+#include "app/sdl_seams.h"
+#include "sim/fault.h"
+
 namespace cvvd {
 
 namespace {
@@ -121,6 +127,33 @@ void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out) {
       break;
     default:
       break;
+  }
+}
+
+}  // namespace cvvd
+
+namespace cvvd {
+
+void FailFromSdl(const char* what) {
+  throw Fault(Fault::Kind::kDrawing, std::string(what) + ": " + SDL_GetError());
+}
+
+bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
+  if (!until) {
+    if (SDL_WaitEvent(nullptr) != 1) FailFromSdl("waiting for input");
+    return true;
+  }
+  const auto left = *until - Pacer::Clock::now();
+  if (left <= Pacer::Clock::duration::zero()) return true;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
+void SdlEvents::Fetch(std::vector<WindowEvent>& events) {
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    TranslateEvent(event, events);
   }
 }
 

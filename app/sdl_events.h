@@ -5,17 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace cvvd {
+#include "app/events.h"
 
-// A window-system event in the program's own terms.
-struct WindowEvent {
-  enum class Kind { kKey, kMouseDown, kClose, kRepaint };
-  Kind kind;
-  std::int16_t code = 0;  // kKey: the character code
-  int button = 0;         // kMouseDown: 1 left, 2 right, 4 middle, 8 and 16 the side buttons
-  int shift = 0;          // kMouseDown: 1 Shift, 2 Ctrl, 4 Alt
-  int px = 0, py = 0;     // kMouseDown: pixel position in the client area
-};
+namespace cvvd {
 
 // The one place that turns SDL's events into the program's. Keys deliver a
 // character code: Return and keypad Enter 13, Esc 27, Backspace 8, Tab 9, a

@@ -1,8 +1,9 @@
 #include "app/wayland_connection.h"
 
+#include <chrono>
 #include <string>
 
-#include "app/display.h"
+#include "app/window_errors.h"
 
 #ifdef CVVD_HAVE_WAYLAND
 #include <SDL_syswm.h>
@@ -60,6 +61,38 @@ void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
   } while (ready < 0 && errno == EINTR);
   if (ready == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
 #endif
+}
+
+}  // namespace cvvd
+
+namespace cvvd {
+
+// Each pump first hands on what is queued already (some of it perhaps read
+// by the graphics driver); the wait goes on until an event comes or the time
+// is up (with no time: until an event comes).
+bool WaylandEvents::Wait(std::optional<Pacer::Time> until) {
+  for (;;) {
+    connection_.CheckAlive();
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int ms = -1;
+    if (until) {
+      const auto left = *until - Pacer::Clock::now();
+      if (left <= Pacer::Clock::duration::zero()) return false;
+      ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    connection_.Wait(ms);
+  }
+}
+
+void WaylandEvents::Fetch(std::vector<WindowEvent>& events) {
+  connection_.CheckAlive();
+  const std::size_t from = events.size();
+  sdl_.Fetch(events);
+  for (std::size_t i = from; i < events.size(); ++i) {
+    // SDL says "quit" also when the compositor went away under it.
+    if (events[i].kind == WindowEvent::Kind::kClose) connection_.CheckAlive();
+  }
 }
 
 }  // namespace cvvd

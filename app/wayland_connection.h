@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/sdl_seams.h"
+
 namespace cvvd {
 
 // The window's connection to its Wayland compositor, watched from outside
@@ -29,6 +35,36 @@ class WaylandConnection {
 
   void* display_ = nullptr;  // the wl_display
   int fd_ = -1;
+};
+
+// Events on Wayland: SDL's queue, but the waiting done on the compositor's
+// connection, watched. SDL reads from the connection only while the
+// compositor is there.
+class WaylandEvents final : public EventSource {
+ public:
+  explicit WaylandEvents(const WaylandConnection& connection) : connection_(connection) {}
+  bool Wait(std::optional<Pacer::Time> until) override;
+  void Fetch(std::vector<WindowEvent>& events) override;
+
+ private:
+  WaylandConnection connection_;
+  SdlEvents sdl_;
+};
+
+// Presenting writes to the compositor: each present looks for its hang-up
+// first.
+class WatchedPresenter final : public Presenter {
+ public:
+  WatchedPresenter(const WaylandConnection& connection, std::unique_ptr<Presenter> presenter)
+      : connection_(connection), presenter_(std::move(presenter)) {}
+  void Present(Canvas& canvas, bool all) override {
+    connection_.CheckAlive();
+    presenter_->Present(canvas, all);
+  }
+
+ private:
+  WaylandConnection connection_;
+  std::unique_ptr<Presenter> presenter_;
 };
 
 }  // namespace cvvd

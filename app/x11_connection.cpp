@@ -7,14 +7,14 @@
 #include <X11/extensions/Xrandr.h>
 #endif
 
-#include <cstdio>
-#include <cstdlib>
 #endif
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "app/window_errors.h"
 
 namespace cvvd {
 
@@ -40,18 +40,12 @@ int OnError(Display* display, XErrorEvent* error) {
     // The program has one window, and SDL's requests name only it: another
     // client destroyed it, or XWayland did as its compositor quit. Nothing
     // is left to show, so the program ends here.
+    const std::string name = DisplayString(display);
     if (server_is_xwayland) {
-      std::fprintf(stderr,
-                   "cvvd: lost its window: XWayland on the display \"%s\" took it away (its "
-                   "Wayland compositor quit, or another program destroyed it)\n",
-                   DisplayString(display));
-    } else {
-      std::fprintf(stderr,
-                   "cvvd: lost its window: another program destroyed it on the display \"%s\"\n",
-                   DisplayString(display));
+      EndLost("XWayland on the display \"" + name +
+              "\" took it away (its Wayland compositor quit, or another program destroyed it)");
     }
-    std::fflush(stderr);
-    std::_Exit(1);
+    EndLost("another program destroyed it on the display \"" + name + "\"");
   }
   return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
 }
@@ -60,10 +54,7 @@ int OnError(Display* display, XErrorEvent* error) {
 // and every X call would fail, so the program ends here, without unwinding
 // through SDL.
 int LostDisplay(Display* display) {
-  std::fprintf(stderr, "cvvd: lost its window: the connection to the display \"%s\" broke\n",
-               DisplayString(display));
-  std::fflush(stderr);
-  std::_Exit(1);
+  EndLost("the connection to the display \"" + std::string(DisplayString(display)) + "\" broke");
 }
 
 // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...

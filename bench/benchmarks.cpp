@@ -102,8 +102,9 @@ BENCHMARK(BM_RedrawReferenceCurve)->Unit(benchmark::kMicrosecond);
 struct Screen {
   DisplayConnection display;
   SdlWindow window{"cvvd benchmark"};
+  Canvas canvas{window.mapping()};
 };
-SdlWindow* OpenWindow(benchmark::State& state) {
+Screen* OpenWindow(benchmark::State& state) {
   static std::unique_ptr<Screen> screen;
   static std::string failure;
   if (!screen && failure.empty()) {
@@ -114,16 +115,13 @@ SdlWindow* OpenWindow(benchmark::State& state) {
     }
   }
   if (!screen) state.SkipWithError(failure.c_str());
-  return screen ? &screen->window : nullptr;
+  return screen.get();
 }
 
 void BM_PresentWholeCanvas(benchmark::State& state) {
-  SdlWindow* window = OpenWindow(state);
-  if (!window) return;
-  for (auto _ : state) {
-    window->RepaintAll();
-    window->Present();
-  }
+  Screen* screen = OpenWindow(state);
+  if (!screen) return;
+  for (auto _ : state) screen->window.Present(screen->canvas, true);
 }
 BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 
@@ -131,11 +129,11 @@ BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 // runs them, then what they changed: a revolution at a time, with only the
 // presents timed.
 void BM_PresentChangedPart(benchmark::State& state) {
-  SdlWindow* window = OpenWindow(state);
-  if (!window) return;
-  Mechanism m(window->canvas());
+  Screen* screen = OpenWindow(state);
+  if (!screen) return;
+  Mechanism m(screen->canvas);
   m.animation.set_deferred(true);
-  window->Present();
+  screen->window.Present(screen->canvas, true);
   constexpr int kStepsPerFrame = 175;
   std::int64_t presents = 0;
   for (auto _ : state) {
@@ -145,7 +143,7 @@ void BM_PresentChangedPart(benchmark::State& state) {
       if (++steps % kStepsPerFrame != 0) return;
       m.animation.DrawInFull();
       const auto started = std::chrono::steady_clock::now();
-      window->Present();
+      screen->window.Present(screen->canvas, false);
       presenting += std::chrono::steady_clock::now() - started;
       ++presents;
     });

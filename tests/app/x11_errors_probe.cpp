@@ -13,7 +13,8 @@ int main() {
   {
     const cvvd::DisplayConnection connection;
     cvvd::SdlWindow window("probe");
-    window.Present();
+    cvvd::Canvas canvas(window.mapping());
+    window.Present(canvas, true);
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 3;

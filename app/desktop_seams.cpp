@@ -1,0 +1,85 @@
+// The desktop's window systems: X11, Wayland and Windows, told apart by the
+// video driver SDL chose.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/sdl_presenters.h"
+#include "app/sdl_seams.h"
+#include "app/wayland_connection.h"
+#include "app/x11_connection.h"
+
+namespace cvvd {
+
+namespace {
+
+bool DriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, name) == 0;
+}
+
+}  // namespace
+
+// The density is the desktop's own setting: Xft.dpi on X11, the monitor's
+// on Windows; on Wayland the output's scale, seen only once the window is
+// there (PickSeams).
+Desktop InspectDesktop() {
+  double dpi = 96;
+  if (DriverIs("x11")) {
+    // Without this SDL may recreate the X window when the window surface is
+    // first used, and its id changes under anyone watching it. (With other
+    // drivers it would leave the window no surface at all.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    dpi = InspectX11Desktop();
+  } else if (DriverIs("windows")) {
+    float horizontal = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24 &&
+        horizontal <= 960) {
+      dpi = horizontal;  // the monitor's, as the system reports it
+    }
+  }
+  return {dpi, true};
+}
+
+Seams PickSeams(SDL_Window* window, double dpi) {
+  Seams seams{PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
+              std::make_unique<SdlEvents>()};
+  const WaylandConnection wayland(window);
+  if (!wayland.watching()) return seams;
+  seams.events = std::make_unique<WaylandEvents>(wayland);
+  int w = 0, pw = 0;
+  SDL_GetWindowSize(window, &w, nullptr);
+  SDL_GetWindowSizeInPixels(window, &pw, nullptr);
+  if (w > 0 && pw > w) {
+    // A scaled output. Its pixels are reached through a renderer; where none
+    // can be had, the window surface (at the window's size) is stretched by
+    // the compositor: the right size still, if not as sharp.
+    const PixelMapping sharp(dpi * pw / w);
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
+      SDL_Texture* texture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                            Canvas::WidthAt(sharp), Canvas::HeightAt(sharp));
+      if (texture != nullptr) {
+        seams.mapping = sharp;
+        seams.presenter = std::make_unique<RendererPresenter>(renderer, texture);
+      } else {
+        SDL_DestroyRenderer(renderer);
+      }
+    }
+  }
+  seams.presenter = std::make_unique<WatchedPresenter>(wayland, std::move(seams.presenter));
+  return seams;
+}
+
+bool MessageBoxCanBeAnswered() {
+#ifdef _WIN32
+  return true;  // a Windows desktop always can
+#else
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  const char* session = std::getenv("DESKTOP_SESSION");
+  return (desktop != nullptr && *desktop != '\0') || (session != nullptr && *session != '\0');
+#endif
+}
+
+}  // namespace cvvd

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/canvas.h"
+#include "app/events.h"
+#include "app/pacer.h"
+
+namespace cvvd {
+
+// A drawing failure, with SDL's reason.
+[[noreturn]] void FailFromSdl(const char* what);
+
+// The two places where the window systems differ, each chosen once, when
+// the window opens: how the canvas reaches the window, and how the program
+// waits for events and fetches them.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Shows what changed on the canvas (all of it when asked) and clears the
+  // canvas's record of what changed.
+  virtual void Present(Canvas& canvas, bool all) = 0;
+};
+
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // Sleeps until the given time or until an event comes (with no time, until
+  // an event comes). Returns whether there may be events to fetch.
+  virtual bool Wait(std::optional<Pacer::Time> until) = 0;
+  // Appends every event SDL has, in order, in the program's terms.
+  virtual void Fetch(std::vector<WindowEvent>& events) = 0;
+};
+
+// SDL's own wait and event queue, which every window system has.
+class SdlEvents : public EventSource {
+ public:
+  bool Wait(std::optional<Pacer::Time> until) override;
+  void Fetch(std::vector<WindowEvent>& events) override;
+};
+
+// The window system's ways, for the window just opened.
+struct Seams {
+  PixelMapping mapping;  // the canvas's, at the window's own density
+  std::unique_ptr<Presenter> presenter;
+  std::unique_ptr<EventSource> events;
+};
+
+// Each build has one answer to these: the desktop's (desktop_seams.cpp) or
+// the page's (web_seams.cpp).
+//
+// What the window system is asked before the window opens: the density it
+// asks for (in dots per inch), and whether the window must fit the screen.
+struct Desktop {
+  double dpi;
+  bool fit_screen;
+};
+Desktop InspectDesktop();
+// The seams for the window, opened at the given density.
+Seams PickSeams(SDL_Window* window, double dpi);
+// Whether a message box would be seen and answered: under a bare X server
+// it would wait for ever.
+bool MessageBoxCanBeAnswered();
+
+}  // namespace cvvd
