@@ -9,6 +9,7 @@
 #include "app/sdl_seams.h"
 #include "app/wayland_connection.h"
 #include "app/x11_connection.h"
+#include "app/x11_presenter.h"
 
 namespace cvvd {
 
@@ -45,6 +46,13 @@ Desktop InspectDesktop() {
 Seams PickSeams(SDL_Window* window, double dpi) {
   Seams seams{PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
               std::make_unique<SdlEvents>()};
+  if (DriverIs("x11")) {
+    const PixelMapping& m = seams.mapping;
+    if (auto x11 = MakeX11Presenter(window, {0, 0, Canvas::WidthAt(m), Canvas::HeightAt(m)})) {
+      seams.presenter = std::move(x11);
+    }
+    return seams;
+  }
   const WaylandConnection wayland(window);
   if (!wayland.watching()) return seams;
   seams.events = std::make_unique<WaylandEvents>(wayland);

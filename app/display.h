@@ -1,8 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "app/window_errors.h"
 
 namespace cvvd {
+
+// The display the program is to show its window on, as named in the
+// environment (DISPLAY, else WAYLAND_DISPLAY); "" when none is.
+std::string DisplayName();
 
 // The program's connection to the display, opened once at start-up before
 // the window and closed after it. Opening it also arranges how the program

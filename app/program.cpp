@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/display.h"
@@ -11,6 +11,8 @@
 #include "app/main_window.h"
 #include "app/sdl_seams.h"
 #include "app/sdl_window.h"
+#include "app/signals.h"
+#include "app/stderr_capture.h"
 #include "app/window_errors.h"
 
 namespace cvvd {
@@ -19,22 +21,42 @@ namespace {
 
 int ReportFault(const std::string& what) {
   const std::string message = "cvvd: run-time fault: " + what;
-  std::fprintf(stderr, "%s\n", message.c_str());
+  WriteProgramLine(message);
   if (MessageBoxCanBeAnswered()) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "cvvd", message.c_str(), nullptr);
   }
   return 2;
 }
 
+// A display that takes the connection and never answers must not hold the
+// start for ever; a loaded machine takes well under a second.
+constexpr int kStartSeconds = 5;
+
+// While the window is open, SDL's handler turns SIGINT and SIGTERM into a
+// quit; before and after, they end the program at once.
+struct SignalsToSdl {
+  SignalsToSdl() { HandSignalsToSdl(); }
+  ~SignalsToSdl() { EndAtOnceOnSignals(); }
+  SignalsToSdl(const SignalsToSdl&) = delete;
+  SignalsToSdl& operator=(const SignalsToSdl&) = delete;
+};
+
 void Run(Variant& variant) {
+  std::optional<StartDeadline> deadline(
+      std::in_place, kStartSeconds,
+      CannotOpenLine("the display \"" + DisplayName() + "\" does not answer"));
   const DisplayConnection display;
   SdlWindow window(kCaption);
+  deadline.reset();
+  NoteWindowOpen();
   Canvas canvas(window.mapping());
   FrameLoop frames(canvas, window, window.frame_period());
   Quorin MainWindow(variant.SurfaceFor(canvas), variant.PumpFor(frames));
+  const SignalsToSdl signals;
   try {
     MainWindow.Activate();
   } catch (const ProgramEnd&) {
+    EndAtOnceOnSignals();
     frames.ShowLast();  // what Esc left: a page keeps showing it
   }
 }
@@ -42,14 +64,15 @@ void Run(Variant& variant) {
 }  // namespace
 
 int RunProgram(Variant& variant) {
+  EndAtOnceOnSignals();
   try {
     Run(variant);
     return 0;
   } catch (const NoWindow& e) {
-    std::fprintf(stderr, "%s\n", CannotOpenLine(e.what()).c_str());
+    WriteProgramLine(CannotOpenLine(e.what()));
     return 1;
   } catch (const LostWindow& e) {
-    std::fprintf(stderr, "%s\n", LostLine(e.what()).c_str());
+    WriteProgramLine(LostLine(e.what()));
     return 1;
   } catch (const std::exception& e) {
     return ReportFault(e.what());

@@ -2,9 +2,29 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace cvvd {
+
+namespace {
+volatile std::sig_atomic_t program_stderr = STDERR_FILENO;
+}
+
+int ProgramStderr() {
+  return program_stderr;
+}
+
+void WriteProgramLine(std::string_view line) {
+  std::fflush(stderr);
+  std::string text(line);
+  text += '\n';
+  for (std::size_t done = 0; done < text.size();) {
+    const auto n = ::write(ProgramStderr(), text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+}
 
 StderrCapture::StderrCapture() {
   std::fflush(stderr);
@@ -16,7 +36,9 @@ StderrCapture::StderrCapture() {
     std::fclose(file_);
     saved_ = -1;
     file_ = nullptr;
+    return;
   }
+  program_stderr = saved_;
 }
 
 StderrCapture::~StderrCapture() {
@@ -31,6 +53,7 @@ std::string StderrCapture::Take() {
   if (saved_ < 0) return "";
   std::fflush(stderr);
   ::dup2(saved_, STDERR_FILENO);
+  program_stderr = STDERR_FILENO;
   ::close(saved_);
   saved_ = -1;
   std::string text;

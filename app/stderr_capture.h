@@ -25,6 +25,13 @@ class StderrCapture {
   std::FILE* file_ = nullptr;  // where writes go meanwhile
 };
 
+// Where the program's own lines go: the real standard error, even while a
+// capture holds back what is written to file descriptor 2. Safe to call
+// from a signal handler.
+int ProgramStderr();
+// Writes one of the program's own lines there, with its line end.
+void WriteProgramLine(std::string_view line);
+
 // Text from outside (a server's reason, a library's message) made fit for one
 // line of the program's own: printable ASCII only, runs of blanks and line
 // ends as one space, trimmed, and cut at max_length characters with "...".

@@ -55,10 +55,8 @@ void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
   if (Lost()) Gone();
   if (wl_display_flush(static_cast<wl_display*>(display_)) < 0 && errno != EAGAIN) Gone();
   pollfd watch{fd_, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = poll(&watch, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
+  // A signal ends the wait too: SDL may have a quit to hand on for it.
+  const int ready = poll(&watch, 1, timeout_ms);
   if (ready == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
 #endif
 }

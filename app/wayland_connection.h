@@ -25,8 +25,8 @@ class WaylandConnection {
   // Throws LostWindow when the compositor has hung up or the connection failed.
   void CheckAlive() const;
   // Sends what SDL left unsent, then waits up to timeout_ms (-1: no limit)
-  // for the compositor to send something; throws LostWindow when it hung up
-  // instead.
+  // for the compositor to send something, or for a signal; throws
+  // LostWindow when it hung up instead.
   void Wait(int timeout_ms) const;
 
  private:

@@ -1,7 +1,8 @@
 #include "app/window_errors.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "app/stderr_capture.h"
 
 namespace cvvd {
 
@@ -13,9 +14,16 @@ std::string LostLine(std::string_view why) {
   return "cvvd: lost its window: " + std::string(why);
 }
 
-void EndLost(std::string_view why) {
-  std::fprintf(stderr, "%s\n", LostLine(why).c_str());
-  std::fflush(stderr);
+namespace {
+bool window_open = false;
+}
+
+void NoteWindowOpen() {
+  window_open = true;
+}
+
+void EndWindowGone(std::string_view why) {
+  WriteProgramLine(window_open ? LostLine(why) : CannotOpenLine(why));
   std::_Exit(1);
 }
 

@@ -22,8 +22,13 @@ class LostWindow : public std::runtime_error {
 std::string CannotOpenLine(std::string_view why);
 std::string LostLine(std::string_view why);
 
-// For a window lost where nothing can unwind (inside the X library's
-// handlers): prints the line and ends the process at once, status 1.
-[[noreturn]] void EndLost(std::string_view why);
+// From now on the window is there to be lost; before, it was still being
+// opened.
+void NoteWindowOpen();
+
+// For a window gone where nothing can unwind (inside the X library's
+// handlers): prints the line, the one for a window that could not be opened
+// while it was still being opened, and ends the process at once, status 1.
+[[noreturn]] void EndWindowGone(std::string_view why);
 
 }  // namespace cvvd

@@ -42,10 +42,11 @@ int OnError(Display* display, XErrorEvent* error) {
     // is left to show, so the program ends here.
     const std::string name = DisplayString(display);
     if (server_is_xwayland) {
-      EndLost("XWayland on the display \"" + name +
-              "\" took it away (its Wayland compositor quit, or another program destroyed it)");
+      EndWindowGone(
+          "XWayland on the display \"" + name +
+          "\" took it away (its Wayland compositor quit, or another program destroyed it)");
     }
-    EndLost("another program destroyed it on the display \"" + name + "\"");
+    EndWindowGone("another program destroyed it on the display \"" + name + "\"");
   }
   return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
 }
@@ -54,7 +55,8 @@ int OnError(Display* display, XErrorEvent* error) {
 // and every X call would fail, so the program ends here, without unwinding
 // through SDL.
 int LostDisplay(Display* display) {
-  EndLost("the connection to the display \"" + std::string(DisplayString(display)) + "\" broke");
+  EndWindowGone("the connection to the display \"" + std::string(DisplayString(display)) +
+                "\" broke");
 }
 
 // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...
@@ -94,8 +96,38 @@ double InspectX11Desktop() {
   return dpi >= 24 && dpi <= 960 ? dpi : 96;
 }
 
+std::optional<std::string> MissingX11Screen(const std::string& name) {
+  // The screen is what follows the last dot after the display number.
+  const std::size_t colon = name.rfind(':');
+  const std::size_t dot = name.rfind('.');
+  if (colon == std::string::npos || dot == std::string::npos || dot < colon) return std::nullopt;
+  const std::string server = name.substr(0, dot);
+  const int screen = std::atoi(name.c_str() + dot + 1);
+  Display* display = XOpenDisplay(server.c_str());
+  if (display == nullptr) return std::nullopt;
+  const int screens = ScreenCount(display);
+  XCloseDisplay(display);
+  if (screen < screens) return std::nullopt;
+  return "the display \"" + server + "\" has no screen " + std::to_string(screen) + " (it has " +
+         std::to_string(screens) + ")";
+}
+
+int X11ScreenDepth() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return depth;
+}
+
 #else
 
+int X11ScreenDepth() {
+  return 0;
+}
+std::optional<std::string> MissingX11Screen(const std::string&) {
+  return std::nullopt;
+}
 bool IsHarmlessX11Error(int, int) {
   return false;
 }

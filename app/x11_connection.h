@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace cvvd {
 
 // From now on, a broken connection to the X server (the server stopped or
@@ -26,6 +29,14 @@ bool MeansWindowGone(int request_code, int error_code);
 // when that is absent or makes no sense. Also notes whether the server is
 // XWayland, so that a lost window is reported in those terms.
 double InspectX11Desktop();
+// When the X display name asks for a screen the display does not have
+// (":0.5"), says so; nothing when it has it or does not answer.
+std::optional<std::string> MissingX11Screen(const std::string& name);
+
+// The colour depth (bits a pixel) of the X display's default screen; 0
+// when it does not answer or the program is built without X.
+int X11ScreenDepth();
+
 // The Xft.dpi value in an X resource database's text, or 0 when there is none.
 double XftDpiIn(const char* resources);
 
