@@ -25,6 +25,8 @@ void ChangedTiles::Clear() {
   if (state_ != State::kNone) std::fill(marked_.begin(), marked_.end(), 0);
   state_ = State::kNone;
   list_.clear();
+  runs_.clear();
+  runs_listed_ = true;
 }
 
 const std::vector<int>& ChangedTiles::tiles() {
@@ -36,47 +38,69 @@ const std::vector<int>& ChangedTiles::tiles() {
     }
   }
   state_ = State::kListed;
+  runs_listed_ = false;
   return list_;
 }
 
-PixelRect ChangedTiles::TileRect(int tile) const {
-  const int x0 = tile % columns_ * kTile, y0 = tile / columns_ * kTile;
-  return Intersect({x0, y0, x0 + kTile, y0 + kTile}, bounds_);
+const std::vector<PixelRect>& ChangedTiles::Runs() {
+  tiles();
+  if (runs_listed_) return runs_;
+  runs_.clear();
+  for (std::size_t i = 0; i < list_.size();) {
+    const int row = list_[i] / columns_, first = list_[i] % columns_;
+    std::size_t end = i + 1;
+    while (end < list_.size() && list_[end] == list_[end - 1] + 1 && list_[end] / columns_ == row) {
+      ++end;
+    }
+    const int last = first + int(end - i) - 1;
+    runs_.push_back(
+        Intersect({first * kTile, row * kTile, (last + 1) * kTile, (row + 1) * kTile}, bounds_));
+    i = end;
+  }
+  runs_listed_ = true;
+  return runs_;
 }
 
 const std::vector<PixelRect>& ChangedTiles::Rects() {
   rects_.clear();
-  tiles();
-  // Runs of tiles along each tile row; a run under one of the same span
-  // in the row above extends that rectangle downwards.
-  std::size_t row_start = 0;  // first rectangle of the row above
-  for (std::size_t i = 0; i < list_.size();) {
-    const int row = list_[i] / columns_;
-    const int first = list_[i] % columns_;
-    int last = first;
-    while (i + 1 < list_.size() && list_[i + 1] == list_[i] + 1 && list_[i + 1] / columns_ == row) {
-      ++i, ++last;
+  open_.clear();
+  // A run under one that ends just above it with the same span extends it
+  // downwards. The rectangles that reach the row above are kept in order
+  // of their left edges, as the row's runs come, so the two are matched in
+  // one walk along both.
+  int row_top = -1;
+  std::size_t j = 0;
+  for (const PixelRect& run : Runs()) {
+    if (run.y0 != row_top) {
+      if (row_top >= 0 && run.y0 == row_top + kTile) {
+        open_.swap(next_open_);
+      } else {
+        open_.clear();  // a row with no changes between: nothing reaches it
+      }
+      next_open_.clear();
+      row_top = run.y0, j = 0;
     }
-    ++i;
-    const PixelRect run{first * kTile, row * kTile, (last + 1) * kTile, (row + 1) * kTile};
-    if (!rects_.empty() && rects_.back().y1 < run.y0) row_start = rects_.size();
-    bool extended = false;
-    for (std::size_t k = row_start; k < rects_.size() && !extended; ++k) {
-      PixelRect& r = rects_[k];
-      if (r.y1 == run.y0 && r.x0 == run.x0 && r.x1 == run.x1) r.y1 = run.y1, extended = true;
+    while (j < open_.size() && rects_[open_[j]].x0 < run.x0) ++j;
+    if (j < open_.size() && rects_[open_[j]].x0 == run.x0 && rects_[open_[j]].x1 == run.x1) {
+      rects_[open_[j]].y1 = run.y1;
+      next_open_.push_back(open_[j++]);
+    } else {
+      next_open_.push_back(rects_.size());
+      rects_.push_back(run);
     }
-    if (!extended) rects_.push_back(run);
   }
-  // Then each into an earlier one when their union shows few pixels more
-  // than the two apart; a few passes find nearly every such pair.
+  // Then each into one of the few kept just before it when their union
+  // shows few pixels more than the two apart; a few passes find nearly
+  // every such pair, for neighbours come close together in the list.
   for (int pass = 0; pass < 3; ++pass) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rects_.size(); ++i) {
       bool merged = false;
-      for (std::size_t k = 0; k < kept && !merged; ++k) {
-        const PixelRect u = Union(rects_[k], rects_[i]);
-        if (u.area() - rects_[k].area() - rects_[i].area() <= kMergeSlack) {
-          rects_[k] = u;
+      for (std::size_t k = kept; k > 0 && kept - k < kMergeReach && !merged; --k) {
+        PixelRect& into = rects_[k - 1];
+        const PixelRect u = Union(into, rects_[i]);
+        if (u.area() - into.area() - rects_[i].area() <= kMergeSlack) {
+          into = u;
           merged = true;
         }
       }
@@ -85,7 +109,6 @@ const std::vector<PixelRect>& ChangedTiles::Rects() {
     if (kept == rects_.size()) break;
     rects_.resize(kept);
   }
-  for (PixelRect& r : rects_) r = Intersect(r, bounds_);
   return rects_;
 }
 

@@ -17,6 +17,8 @@ class ChangedTiles {
   // Two rectangles are shown as one when that shows at most this many
   // pixels more: each rectangle shown has a cost of its own.
   static constexpr long kMergeSlack = 512;
+  // How many of the rectangles kept last a rectangle may be merged into.
+  static constexpr std::size_t kMergeReach = 8;
 
   ChangedTiles(int width, int height);
   // Marks the tile of a pixel on the canvas.
@@ -33,9 +35,14 @@ class ChangedTiles {
   // Listed once for all the calls between two marks.
   const std::vector<int>& tiles();
   int columns() const { return columns_; }
-  // The pixels of a tile, clipped to the canvas.
-  PixelRect TileRect(int tile) const;
-  // Rectangles, clipped to the canvas, that cover every changed tile.
+  // The changed tiles as runs along each row of tiles, left to right and
+  // top to bottom, clipped to the canvas: the pixels to copy, a whole row
+  // of a run at once.
+  const std::vector<PixelRect>& Runs();
+  // Rectangles, clipped to the canvas, that cover every changed tile: the
+  // runs, stacked where one lies under another of the same span, then
+  // merged with a recent neighbour where that shows few pixels more. Found
+  // in time that grows with the runs, not with their square.
   const std::vector<PixelRect>& Rects();
 
  private:
@@ -46,7 +53,10 @@ class ChangedTiles {
   enum class State : std::uint8_t { kNone, kMarked, kListed };
   State state_ = State::kNone;
   std::vector<int> list_;
+  std::vector<PixelRect> runs_;
+  bool runs_listed_ = false;  // runs_ holds list_'s runs
   std::vector<PixelRect> rects_;
+  std::vector<std::size_t> open_, next_open_;  // rectangles reaching the row above
 };
 
 }  // namespace cvvd

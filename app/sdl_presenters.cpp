@@ -33,12 +33,11 @@ void SurfacePresenter::Copy(const Canvas& canvas, SDL_Surface* surface, const Pi
   rects_.push_back(ToSdl(shown));
 }
 
-// Tile by tile, each row of a tile copied at once.
+// Run by run of changed tiles, each row of a run copied at once.
 void SurfacePresenter::CopyChangedTiles(Canvas& canvas, SDL_Surface* surface) {
-  ChangedTiles& changed = canvas.changed();
   const PixelRect on_surface = SurfaceRect(surface);
-  for (const int tile : changed.tiles()) {
-    const PixelRect shown = Intersect(changed.TileRect(tile), on_surface);
+  for (const PixelRect& run : canvas.changed().Runs()) {
+    const PixelRect shown = Intersect(run, on_surface);
     if (shown.empty()) continue;
     auto* dst = static_cast<Uint8*>(surface->pixels) + std::ptrdiff_t(shown.y0) * surface->pitch +
                 std::ptrdiff_t(shown.x0) * std::ptrdiff_t(sizeof(std::uint32_t));

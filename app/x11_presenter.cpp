@@ -76,7 +76,7 @@ class X11Presenter final : public Presenter {
       XClearArea(display_, window_, canvas_.x1, 0, 0, 0, False);
       XClearArea(display_, window_, 0, canvas_.y1, unsigned(canvas_.x1), 0, False);
     } else {
-      for (const int tile : canvas.changed().tiles()) Copy(canvas, canvas.changed().TileRect(tile));
+      for (const PixelRect& run : canvas.changed().Runs()) Copy(canvas, run);
       for (const PixelRect& r : canvas.changed().Rects()) Put(r);
     }
     canvas.ClearChanged();

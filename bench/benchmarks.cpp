@@ -45,19 +45,23 @@ BENCHMARK(BM_StepOnCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepMathOnly)->Unit(benchmark::kMillisecond);
 
 // Steps as the program runs them: deferred, with the linkage drawn in full
-// and the changes gathered for showing once every 175 steps (a frame).
+// and the changes listed for showing once every 175 steps (a frame), at 96
+// and 192 dpi.
 void BM_StepDeferredInFrames(benchmark::State& state) {
-  Canvas canvas;
+  Canvas canvas{PixelMapping(double(state.range(0)))};
   Mechanism m(canvas);
   m.animation.set_deferred(true);
   int steps = 0;
   std::size_t rects = 0;
   long area = 0;
+  std::chrono::steady_clock::duration listing{};
   for (auto _ : state) {
     RunRevolution(m.animation, [&] {
       if (++steps % 175 != 0) return;
       m.animation.DrawInFull();
+      const auto started = std::chrono::steady_clock::now();
       for (const PixelRect& r : canvas.changed().Rects()) area += r.area(), ++rects;
+      listing += std::chrono::steady_clock::now() - started;
       canvas.ClearChanged();
     });
   }
@@ -68,8 +72,10 @@ void BM_StepDeferredInFrames(benchmark::State& state) {
   const double frames = double(steps) / 175;
   state.counters["rects_per_frame"] = double(rects) / frames;
   state.counters["pixels_per_frame"] = double(area) / frames;
+  state.counters["listing_us_per_frame"] =
+      std::chrono::duration<double, std::micro>(listing).count() / frames;
 }
-BENCHMARK(BM_StepDeferredInFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepDeferredInFrames)->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
 
 void BM_LinkSolver(benchmark::State& state) {
   WindowNumbers w;
