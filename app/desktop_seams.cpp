@@ -8,6 +8,7 @@
 #include "app/sdl_presenters.h"
 #include "app/sdl_seams.h"
 #include "app/wayland_connection.h"
+#include "app/wayland_presenter.h"
 #include "app/x11_connection.h"
 #include "app/x11_presenter.h"
 
@@ -59,11 +60,19 @@ Seams PickSeams(SDL_Window* window, double dpi) {
   int w = 0, pw = 0;
   SDL_GetWindowSize(window, &w, nullptr);
   SDL_GetWindowSizeInPixels(window, &pw, nullptr);
-  if (w > 0 && pw > w) {
-    // A scaled output. Its pixels are reached through a renderer; where none
-    // can be had, the window surface (at the window's size) is stretched by
-    // the compositor: the right size still, if not as sharp.
-    const PixelMapping sharp(dpi * pw / w);
+  // A scaled output has that many pixels to the window's unit, and the
+  // canvas is drawn at its density.
+  const int scale = w > 0 && pw > w ? pw / w : 1;
+  const PixelMapping sharp(dpi * scale);
+  if (auto native = MakeWaylandPresenter(window, scale,
+                                         {0, 0, Canvas::WidthAt(sharp), Canvas::HeightAt(sharp)})) {
+    seams.mapping = sharp;
+    seams.presenter = std::move(native);
+  } else if (scale > 1) {
+    // Where the compositor lacks what that needs, SDL's renderer has the
+    // output's pixels; where none can be had, the window surface (at the
+    // window's size) is stretched by the compositor: the right size still,
+    // if not as sharp.
     if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
       SDL_Texture* texture =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
