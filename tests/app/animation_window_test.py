@@ -106,7 +106,8 @@ class AnimationWindowTest(unittest.TestCase):
         self.assertIsNotNone(held)
         self.assertTrue(shows_linkage(held), "another key cleared the picture")
         self.click()
-        time.sleep(0.3)
+        self.assertIsNotNone(self.program.wait_for_change(held),
+                             "a click did not set it going again")
         started = time.monotonic()
         self.program.xdotool("key", "Escape")
         status, _, err = self.program.wait_exit(timeout=1.5)

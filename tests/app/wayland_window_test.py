@@ -12,7 +12,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
 from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
-                      expected_points, program_path, shows_linkage)
+                      expected_points, program_path, shows_linkage, shows_window,
+                      wait_until)
 
 
 def setUpModule():
@@ -101,14 +102,13 @@ class WaylandTest(unittest.TestCase):
     def test_the_title_is_the_caption(self):
         log = os.path.join(self.weston.runtime, "client.log")
         self.start(debug_log=log)
-        deadline = time.monotonic() + 5
-        titles = []
-        while not titles and time.monotonic() < deadline:
+
+        def titles():
             with open(log, encoding="utf-8", errors="replace") as f:
-                titles = [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
-                          for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
-            time.sleep(0.05)
-        self.assertEqual(titles, [CAPTION])
+                return [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
+                        for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
+
+        self.assertEqual(wait_until(titles, 5, interval=0.05), [CAPTION])
 
     def test_picture_click_enter_and_esc(self):
         program = self.start()
@@ -168,8 +168,9 @@ class XWaylandTest(unittest.TestCase):
         program = subprocess.Popen([program_path()], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         try:
-            time.sleep(3)  # XWayland starts on the first connection
-            self.assertIsNone(program.poll(), "the program did not start on XWayland")
+            # XWayland starts on the first connection; the window shows once it has.
+            self.assertTrue(wait_until(lambda: shows_window(program, env), 20, 0.05),
+                            f"no window on XWayland (the program's status: {program.poll()})")
             weston.stop()
             _, err = program.communicate(timeout=1.0)
             self.assertEqual(program.returncode, 1, err)

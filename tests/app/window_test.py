@@ -67,7 +67,8 @@ class WindowTest(unittest.TestCase):
                                    background_pixel=d.screen().black_pixel, override_redirect=True)
         cover.map()
         d.sync()
-        time.sleep(0.2)
+        self.assertIsNotNone(self.program.wait_for(lambda im: not shows_curve(im), timeout=2),
+                             "the cover did not hide the picture")
         cover.destroy()
         d.sync()
         image = self.program.wait_for(shows_curve, timeout=2)

@@ -306,6 +306,14 @@ def window_of(d, pid):
     return search(d.screen().root, 3)
 
 
+def shows_window(proc, env):
+    """True while proc runs with a viewable window on env's DISPLAY. xdotool looks: it reaches
+    the displays python-xlib cannot read (a wildcard cookie, XWayland's extension events)."""
+    return proc.poll() is None and subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+
+
 def proc_status(pid, field):
     """A field of /proc/PID/status, as its text, or None."""
     with open(f"/proc/{pid}/status") as f:
