@@ -23,7 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
-from xharness import BLACK, WHITE, Program, Xvfb, pixel_near, status_kb  # noqa: E402
+from xharness import Program, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
+
 
 def cpu_seconds(pid):
     """Processor time of all the process's threads, to the nanosecond (schedstat)."""
@@ -37,16 +38,6 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def wakeups(pid):
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/status") as f:
-            for line in f:
-                if line.split(":")[0].endswith("ctxt_switches"):
-                    total += int(line.split()[1])
-    return total
-
-
 def shares(pids, seconds):
     """Processor shares (% of one core) of each pid, and wake-ups a second of the first."""
     t0, c0, w0 = time.monotonic(), [cpu_seconds(p) for p in pids], wakeups(pids[0])
@@ -56,19 +47,13 @@ def shares(pids, seconds):
     return [100 * (b - a) / span for a, b in zip(c0, c1)] + [(w1 - w0) / span]
 
 
-def curve_shown(image):
-    # At any density: the white corner and the curve's right end on its baseline.
-    scale = image.width / 960
-    return (image.getpixel((5, 5)) == WHITE and
-            pixel_near(image, round(958 * scale), round(653 * scale), BLACK, slack=2))
-
-
-def one_run(x, program, counting, floor, seconds):
+def one_run(x, program, counting, floor, seconds, dpi):
     figures = {}
     starts = []
     for _ in range(5):
         p = Program(x, program)
-        p.wait_for(curve_shown, timeout=5, interval=0.002)
+        if p.wait_for(lambda im: curve_shown(im, dpi), timeout=5, interval=0.002) is None:
+            raise RuntimeError(f"the curve did not show at {dpi} dpi")
         starts.append(1000 * (time.monotonic() - p.started))
         p.stop()
     figures["start until the curve shows, ms"] = statistics.median(starts)
@@ -129,7 +114,7 @@ def main():
     runs = []
     try:
         for i in range(repeats):
-            runs.append(one_run(x, program, counting, floor, seconds))
+            runs.append(one_run(x, program, counting, floor, seconds, dpi))
             print(f"run {i + 1} of {repeats} done", flush=True)
     finally:
         x.stop()

@@ -8,8 +8,8 @@ from Xlib import X
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLUE, GREEN, RED, WHITE, Program, Xvfb, count, curve_alone,  # noqa: E402
-                      expected_points, program_path)
+from xharness import (RED, WHITE, Program, Xvfb, count, curve_alone, expected_points,  # noqa: E402
+                      program_path, shows_linkage, wakeups)
 
 
 def setUpModule():
@@ -20,21 +20,6 @@ def setUpModule():
 
 def tearDownModule():
     XVFB.stop()
-
-
-def context_switches(pid):
-    """Voluntary and involuntary context switches of all the program's threads."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/status") as f:
-            for line in f:
-                if line.endswith("ctxt_switches:", 0, line.find(":") + 1):
-                    total += int(line.split()[1])
-    return total
-
-
-def shows_linkage(image):
-    return count(image, BLUE) > 50 and count(image, GREEN) > 50
 
 
 class AnimationWindowTest(unittest.TestCase):
@@ -50,8 +35,8 @@ class AnimationWindowTest(unittest.TestCase):
 
     def test_click_holds_and_resumes(self):
         first = self.program.screenshot()
-        moved = self.program.wait_for(lambda im: im.tobytes() != first.tobytes(), timeout=2)
-        self.assertIsNotNone(moved, "the picture does not change while running")
+        self.assertIsNotNone(self.program.wait_for_change(first),
+                             "the picture does not change while running")
 
         self.click()
         held = self.program.held_picture()
@@ -59,9 +44,8 @@ class AnimationWindowTest(unittest.TestCase):
         self.assertTrue(shows_linkage(held))
 
         self.click(3)  # any button resumes
-        self.assertIsNotNone(
-            self.program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2),
-            "a second click did not set it going again")
+        self.assertIsNotNone(self.program.wait_for_change(held),
+                             "a second click did not set it going again")
 
         self.click(2)
         self.assertIsNotNone(self.program.held_picture(), "the middle button did not hold it")
@@ -70,17 +54,15 @@ class AnimationWindowTest(unittest.TestCase):
         self.click()
         held = self.program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
-        before = context_switches(self.program.proc.pid)
+        before = wakeups(self.program.proc.pid)
         time.sleep(3)
-        woken = context_switches(self.program.proc.pid) - before
+        woken = wakeups(self.program.proc.pid) - before
         # Running, it wakes about 120 times a second; held, not at all.
         self.assertLessEqual(woken, 5, f"{woken} wake-ups in 3 s while suspended")
         started = time.monotonic()
         self.click()
-        self.assertIsNotNone(
-            self.program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2,
-                                  interval=0.005),
-            "a click did not set it going again")
+        self.assertIsNotNone(self.program.wait_for_change(held, interval=0.005),
+                             "a click did not set it going again")
         self.assertLess(time.monotonic() - started, 0.5)
 
     def test_the_click_that_gives_the_window_focus_counts(self):
@@ -124,7 +106,8 @@ class AnimationWindowTest(unittest.TestCase):
         self.assertIsNotNone(held)
         self.assertTrue(shows_linkage(held), "another key cleared the picture")
         self.click()
-        time.sleep(0.3)
+        self.assertIsNotNone(self.program.wait_for_change(held),
+                             "a click did not set it going again")
         started = time.monotonic()
         self.program.xdotool("key", "Escape")
         status, _, err = self.program.wait_exit(timeout=1.5)

@@ -7,7 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import BLACK, WHITE, Program, Xvfb, expected_points, program_path  # noqa: E402
+from xharness import (BLACK, WHITE, Program, Xvfb, curve_shown, expected_points,  # noqa: E402
+                      program_path)
 
 
 def set_dpi(xvfb, dpi):
@@ -29,7 +30,7 @@ class DensityTest(unittest.TestCase):
             # pixel, on its baseline and on the slope of its right flank.
             right = [p for p in curve if p[0] > 930 * scale and p[0] < program.size()[0]]
             self.assertGreater(len(right), 30)
-            image = program.wait_for(lambda im: all(im.getpixel(p) == BLACK for p in right))
+            image = program.wait_for(lambda im: curve_shown(im, dpi, curve))
             self.assertIsNotNone(image, f"the curve is not where {dpi} dpi puts it")
             # One pixel wide: above and below the baseline it is white.
             baseline = max(y for _, y in right)

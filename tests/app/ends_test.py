@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from xharness import (BLUE, Program, Xvfb, count, proc_status, program_path,  # noqa: E402
-                      write_cookie_file)
+                      shows_linkage, shows_window, wait_until, write_cookie_file)
 
 
 def setUpModule():
@@ -30,8 +30,9 @@ def start(xvfb, suspended):
         if program.held_picture(gap=0.3) is None:
             program.stop()
             raise AssertionError("a click did not suspend it")
-    else:
-        time.sleep(0.2)
+    elif program.wait_for(shows_linkage) is None:
+        program.stop()
+        raise AssertionError("the linkage never showed")
     return program
 
 
@@ -193,13 +194,11 @@ class NoDisplayTest(unittest.TestCase):
                                              f'"{xvfb.name}" refused the connection (',
                                              "uthoriz")
                 # With the cookie it is let in, so the refusal above was the server's.
-                program = subprocess.Popen([program_path()], env=dict(
-                    os.environ, DISPLAY=xvfb.name, XAUTHORITY=cookie),
-                    stderr=subprocess.PIPE)
+                env = dict(os.environ, DISPLAY=xvfb.name, XAUTHORITY=cookie)
+                program = subprocess.Popen([program_path()], env=env, stderr=subprocess.PIPE)
                 try:
-                    time.sleep(1)
-                    self.assertIsNone(program.poll(),
-                                      program.stderr.read() if program.poll() else "")
+                    self.assertTrue(wait_until(lambda: shows_window(program, env), 20, 0.05),
+                                    program.stderr.read() if program.poll() else "no window")
                 finally:
                     program.kill()
                     program.wait()

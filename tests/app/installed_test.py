@@ -11,14 +11,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import BLACK, WHITE, Program, Xvfb, pixel_near  # noqa: E402
+from xharness import Program, Xvfb, curve_shown  # noqa: E402
 
 APP_ID = "org.cvvd.Cvvd"
-
-
-def curve_shown(image):
-    return (image.getpixel((5, 5)) == WHITE and pixel_near(image, 497, 413, BLACK)
-            and pixel_near(image, 958, 653, BLACK))
 
 
 class InstalledTest(unittest.TestCase):

@@ -69,8 +69,7 @@ class StormTest(unittest.TestCase):
         # The two-thousandth press sets it going again, at once.
         program.xdotool("click", "--delay", "0", "1")
         clicked = time.monotonic()
-        moved = program.wait_for(lambda im: im.tobytes() != held.tobytes(), timeout=2,
-                                 interval=0.002)
+        moved = program.wait_for_change(held, interval=0.002)
         self.assertIsNotNone(moved, "a click after the storm did not resume it")
         print(f"resumed {1000 * (time.monotonic() - clicked):.0f} ms after the click")
 

@@ -11,8 +11,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
-from xharness import (BLACK, BLUE, GREEN, WHITE, Program, Weston, Xvfb, count,  # noqa: E402
-                      expected_points, program_path)
+from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
+                      expected_points, program_path, shows_linkage, shows_window,
+                      wait_until)
 
 
 def setUpModule():
@@ -80,13 +81,8 @@ class WaylandProgram(Program):
         self.weston.xdotool("key", name)
 
 
-def curve_shown(image):
-    right = [p for p in CURVE if p[0] > 890]
-    return all(image.getpixel(p) == BLACK for p in right)
-
-
-def shows_linkage(image):
-    return count(image, BLUE) > 50 and count(image, GREEN) > 50
+def shows_curve(image):
+    return curve_shown(image, curve=CURVE)
 
 
 class WaylandTest(unittest.TestCase):
@@ -106,26 +102,24 @@ class WaylandTest(unittest.TestCase):
     def test_the_title_is_the_caption(self):
         log = os.path.join(self.weston.runtime, "client.log")
         self.start(debug_log=log)
-        deadline = time.monotonic() + 5
-        titles = []
-        while not titles and time.monotonic() < deadline:
+
+        def titles():
             with open(log, encoding="utf-8", errors="replace") as f:
-                titles = [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
-                          for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
-            time.sleep(0.05)
-        self.assertEqual(titles, [CAPTION])
+                return [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
+                        for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
+
+        self.assertEqual(wait_until(titles, 5, interval=0.05), [CAPTION])
 
     def test_picture_click_enter_and_esc(self):
         program = self.start()
-        image = program.wait_for(lambda im: curve_shown(im) and shows_linkage(im))
+        image = program.wait_for(lambda im: shows_curve(im) and shows_linkage(im))
         self.assertIsNotNone(image, "no curve and linkage in the window")
         program.click()
         held = program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
         program.key("Return")
         curve = set(CURVE)
-        cleared = program.wait_for(
-            lambda im: all(im.getpixel(p) == BLACK for p in curve) and count(im, BLACK) == len(curve))
+        cleared = program.wait_for(lambda im: curve_alone(im, curve))
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone")
         program.click()
         self.assertIsNotNone(program.wait_for(shows_linkage), "a click did not resume it")
@@ -136,7 +130,7 @@ class WaylandTest(unittest.TestCase):
 
     def test_the_close_button_ends_it(self):
         program = self.start()
-        self.assertIsNotNone(program.wait_for(curve_shown))
+        self.assertIsNotNone(program.wait_for(shows_curve))
         # libdecor's close button: the right end of the title bar above the client area.
         ox, oy = program.origin
         self.weston.click(ox + 960 - 16, oy - 12)
@@ -150,7 +144,7 @@ class WaylandTest(unittest.TestCase):
                 if suspended:
                     self.weston = Weston(XVFB)
                 program = self.start()
-                self.assertIsNotNone(program.wait_for(curve_shown))
+                self.assertIsNotNone(program.wait_for(shows_curve))
                 if suspended:
                     program.click()
                     self.assertIsNotNone(program.held_picture(gap=0.3))
@@ -174,8 +168,9 @@ class XWaylandTest(unittest.TestCase):
         program = subprocess.Popen([program_path()], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         try:
-            time.sleep(3)  # XWayland starts on the first connection
-            self.assertIsNone(program.poll(), "the program did not start on XWayland")
+            # XWayland starts on the first connection; the window shows once it has.
+            self.assertTrue(wait_until(lambda: shows_window(program, env), 20, 0.05),
+                            f"no window on XWayland (the program's status: {program.poll()})")
             weston.stop()
             _, err = program.communicate(timeout=1.0)
             self.assertEqual(program.returncode, 1, err)
@@ -210,8 +205,7 @@ class ScaledOutputTest(unittest.TestCase):
             # The first picture, of four times the pixels, from weston's scaled
             # output: under the sanitizers on two busy cores it once took over
             # the usual 5 s. How soon the program starts is measured elsewhere.
-            image = program.wait_for(lambda im: all(im.getpixel(p) == BLACK for p in right),
-                                     timeout=15)
+            image = program.wait_for(lambda im: curve_shown(im, dpi=192, curve=curve), timeout=15)
             self.assertIsNotNone(image, "the curve is not where 192 dpi puts it")
             baseline = max(y for _, y in right)
             for px, py in right:

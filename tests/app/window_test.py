@@ -5,8 +5,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLACK, WHITE, Program, Xvfb, expected_points, pixel_near,  # noqa: E402
-                      program_path, to_pixel)
+from xharness import (BLACK, WHITE, Program, Xvfb, curve_shown, expected_points,  # noqa: E402
+                      pixel_near, program_path)
 
 # The caption as its parts are given: the blanks between them belong to it.
 CAPTION = (" " * 6 + "Quorin" + " " * 2 + "Continuously Variable Valve Duration ( CVVD )" +
@@ -24,11 +24,8 @@ def tearDownModule():
     XVFB.stop()
 
 
-def curve_shown(image):
-    """The peak, the right end of the baseline and a point on the slope are black, on white."""
-    return (image.getpixel((5, 5)) == WHITE and image.getpixel((900, 40)) == WHITE
-            and pixel_near(image, 497, 413, BLACK) and pixel_near(image, 958, 653, BLACK)
-            and pixel_near(image, *to_pixel(55 - 3000 / 65, 50), BLACK))
+def shows_curve(image):
+    return curve_shown(image, curve=CURVE)
 
 
 class WindowTest(unittest.TestCase):
@@ -46,7 +43,7 @@ class WindowTest(unittest.TestCase):
         width, height = self.program.size()
         self.assertGreaterEqual(width, 959)
         self.assertGreaterEqual(height, 654)
-        image = self.program.wait_for(curve_shown)
+        image = self.program.wait_for(shows_curve)
         self.assertIsNotNone(image, "the curve never showed")
         print(f"curve on screen {1000 * (time.monotonic() - self.program.started):.0f} ms after start")
         # Baseline y = 68 is pixel row 653; the peak (-0.3846, 32) is at (497, 413).
@@ -63,23 +60,24 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(image.getpixel(p), BLACK, p)
 
     def test_picture_survives_covering_and_resizing(self):
-        self.assertIsNotNone(self.program.wait_for(curve_shown))
+        self.assertIsNotNone(self.program.wait_for(shows_curve))
         d = XVFB.display
         root = d.screen().root
         cover = root.create_window(0, 0, 1100, 800, 0, d.screen().root_depth,
                                    background_pixel=d.screen().black_pixel, override_redirect=True)
         cover.map()
         d.sync()
-        time.sleep(0.2)
+        self.assertIsNotNone(self.program.wait_for(lambda im: not shows_curve(im), timeout=2),
+                             "the cover did not hide the picture")
         cover.destroy()
         d.sync()
-        image = self.program.wait_for(curve_shown, timeout=2)
+        image = self.program.wait_for(shows_curve, timeout=2)
         self.assertIsNotNone(image, "the picture did not come back after being covered")
 
         self.program.window.configure(width=1200, height=800)
         d.sync()
         beyond = ((1100, 100), (1199, 799), (1050, 653), (600, 790))
-        grown = self.program.wait_for(lambda im: im.size == (1200, 800) and curve_shown(im) and
+        grown = self.program.wait_for(lambda im: im.size == (1200, 800) and shows_curve(im) and
                                       all(im.getpixel(p) == WHITE for p in beyond))
         self.assertIsNotNone(grown, "the grown window did not show the curve on white")
 

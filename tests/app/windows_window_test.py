@@ -16,16 +16,12 @@ from Xlib import X
 
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
-from xharness import (BLACK, BLUE, GREEN, RED, Program, Xvfb, count, curve_alone,  # noqa: E402
-                      expected_points, pixel_near)
+from xharness import (BLUE, RED, Program, Xvfb, count, curve_alone, curve_shown,  # noqa: E402
+                      expected_points, shows_linkage)
 
 
-def curve_shown(image):
-    return pixel_near(image, 958, 653, BLACK) and pixel_near(image, 497, 413, BLACK)
-
-
-def shows_linkage(image):
-    return count(image, BLUE) > 50 and count(image, GREEN) > 50
+def shows_curve(image):
+    return curve_shown(image, curve=CURVE)
 
 
 class WineProgram(Program):
@@ -85,19 +81,18 @@ class WindowsProgramTest(unittest.TestCase):
                          ["LICENSE.txt", "SDL2-LICENSE.txt", "SDL2.dll", "cvvd.exe"])
 
     def test_picture_click_enter_and_esc(self):
-        image = self.program.wait_for(lambda im: curve_shown(im) and shows_linkage(im), timeout=10)
+        image = self.program.wait_for(lambda im: shows_curve(im) and shows_linkage(im), timeout=10)
         self.assertIsNotNone(image, "no curve and moving linkage")
         self.program.xdotool("click", "1")
         held = self.program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
         self.program.xdotool("key", "Return")
-        if os.environ.get("CVVD_POINTS"):
+        if CURVE:
             # The Linux program's curve, whole and alone.
-            curve = set(expected_points()[0])
-            cleared = self.program.wait_for(lambda im: curve_alone(im, curve))
+            cleared = self.program.wait_for(lambda im: curve_alone(im, CURVE))
         else:
             cleared = self.program.wait_for(
-                lambda im: curve_shown(im) and count(im, RED) + count(im, BLUE) == 0)
+                lambda im: shows_curve(im) and count(im, RED) + count(im, BLUE) == 0)
         self.assertIsNotNone(cleared, "Enter did not clear the traces and keep the curve")
         self.program.xdotool("click", "1")
         self.assertIsNotNone(self.program.wait_for(shows_linkage), "a click did not resume it")
@@ -106,7 +101,7 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(status, 0)
 
     def test_the_close_request_ends_it(self):
-        self.assertIsNotNone(self.program.wait_for(curve_shown, timeout=10))
+        self.assertIsNotNone(self.program.wait_for(shows_curve, timeout=10))
         self.program.request_close()
         status, _, _ = self.program.wait_exit(timeout=10)
         self.assertEqual(status, 0)
@@ -114,4 +109,6 @@ class WindowsProgramTest(unittest.TestCase):
 
 if __name__ == "__main__":
     ZIP = sys.argv.pop(1)
+    # With the Linux build's expected-points tool the curve is compared pixel for pixel.
+    CURVE = set(expected_points()[0]) if os.environ.get("CVVD_POINTS") else None
     unittest.main()

@@ -9,12 +9,13 @@ import unittest
 from Xlib import X, protocol
 
 sys.path.insert(0, os.path.dirname(__file__))
-from window_test import CAPTION, curve_shown  # noqa: E402
-from xharness import Program, Xvfb, program_path  # noqa: E402
+from window_test import CAPTION  # noqa: E402
+from xharness import Program, Xvfb, curve_shown, expected_points, program_path  # noqa: E402
 
 
 def setUpModule():
-    global XVFB, WM
+    global XVFB, WM, CURVE
+    CURVE, _ = expected_points()
     XVFB = Xvfb()
     WM = subprocess.Popen(["openbox", "--sm-disable"], env=XVFB.env(),
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -31,6 +32,10 @@ def tearDownModule():
     WM.terminate()
     WM.wait()
     XVFB.stop()
+
+
+def shows_curve(image):
+    return curve_shown(image, curve=CURVE)
 
 
 def net_close(window):
@@ -55,17 +60,17 @@ class WindowManagerTest(unittest.TestCase):
         self.assertNotEqual(self.program.window.query_tree().parent, XVFB.display.screen().root,
                             "the manager did not frame the window")
         self.assertEqual(self.program.caption(), CAPTION)
-        self.assertIsNotNone(self.program.wait_for(curve_shown), "the curve never showed")
+        self.assertIsNotNone(self.program.wait_for(shows_curve), "the curve never showed")
 
     def test_the_close_button_ends_it(self):
-        self.assertIsNotNone(self.program.wait_for(curve_shown))
+        self.assertIsNotNone(self.program.wait_for(shows_curve))
         net_close(self.program.window)
         status, _, err = self.program.wait_exit(timeout=3)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, b"")
 
     def test_the_click_that_focuses_the_window_counts(self):
-        self.assertIsNotNone(self.program.wait_for(curve_shown))
+        self.assertIsNotNone(self.program.wait_for(shows_curve))
         # Another window takes the focus, as a user's other program would.
         d = XVFB.display
         other = d.screen().root.create_window(1300, 100, 300, 200, 0, d.screen().root_depth,

@@ -3,6 +3,7 @@
 Runs under a python3 that has python-xlib and Pillow (CMake's CVVD_PYTHON).
 Also a command: xharness.py -- COMMAND [ARG...] runs COMMAND on a private Xvfb.
 """
+import math
 import os
 import select
 import shutil
@@ -84,38 +85,17 @@ class Program:
         self.window = self._find_window()
 
     def _find_window(self, timeout=20):
-        d = self.x.display
-        pid_atom = d.intern_atom("_NET_WM_PID")
-
-        def search(window, depth):
-            # Under a window manager the program's window is inside its frame;
-            # other windows may come and go while we look.
-            try:
-                prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
-                if (prop is not None and prop.value[0] == self.proc.pid and
-                        window.get_attributes().map_state == X.IsViewable):
-                    return window
-                if depth > 0:
-                    for child in window.query_tree().children:
-                        found = search(child, depth - 1)
-                        if found is not None:
-                            return found
-            except (error.BadWindow, error.BadDrawable):
-                pass
-            return None
-
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def found():
             if self.proc.poll() is not None:
                 raise RuntimeError("program exited: " + self.proc.stderr.read().decode())
-            for top in d.screen().root.query_tree().children:
-                found = search(top, 2)
-                if found is not None:
-                    return found
-            time.sleep(0.01)
-        self.proc.kill()
-        self.proc.wait()
-        raise RuntimeError("no window appeared")
+            return window_of(self.x.display, self.proc.pid)
+
+        window = wait_until(found, timeout, interval=0.01)
+        if window is None:
+            self.proc.kill()
+            self.proc.wait()
+            raise RuntimeError("no window appeared")
+        return window
 
     def caption(self):
         d = self.x.display
@@ -137,14 +117,12 @@ class Program:
 
     def wait_for(self, predicate, timeout=5, interval=0.02):
         """Takes screenshots until predicate(image) holds; returns the image or None."""
-        deadline = time.monotonic() + timeout
-        while True:
-            image = self.screenshot()
-            if predicate(image):
-                return image
-            if time.monotonic() > deadline:
-                return None
-            time.sleep(interval)
+        return wait_for_picture(self.screenshot, predicate, timeout, interval)
+
+    def wait_for_change(self, picture, timeout=2, interval=0.02):
+        """Takes screenshots until one differs from picture; returns it or None."""
+        shown = picture.tobytes()
+        return self.wait_for(lambda im: im.tobytes() != shown, timeout, interval)
 
     def park_pointer(self):
         """Puts the pointer over the client area, away from the drawing."""
@@ -152,13 +130,7 @@ class Program:
 
     def held_picture(self, gap=0.5, tries=3):
         """Waits until two screenshots gap seconds apart are the same; returns it."""
-        for _ in range(tries):
-            first = self.screenshot()
-            time.sleep(gap)
-            second = self.screenshot()
-            if first.tobytes() == second.tobytes():
-                return second
-        return None
+        return held(self.screenshot, gap, tries)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.x.env(), check=True,
@@ -277,6 +249,71 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def wait_until(condition, timeout, interval=0.02):
+    """Asks condition() until it gives something true or timeout seconds have passed, asking once
+    more at the end; returns what it gave last."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+def wait_for_picture(screenshot, predicate, timeout=5, interval=0.02):
+    """Takes screenshot() until predicate(image) holds; returns the image or None."""
+    taken = []
+
+    def holds():
+        taken[:] = [screenshot()]
+        return predicate(taken[0])
+
+    return taken[0] if wait_until(holds, timeout, interval) else None
+
+
+def held(screenshot, gap=0.5, tries=3):
+    """Waits until two screenshots gap seconds apart are the same, at most tries times; returns
+    that picture or None."""
+    for _ in range(tries):
+        first = screenshot()
+        time.sleep(gap)
+        if screenshot().tobytes() == first.tobytes():
+            return first
+    return None
+
+
+def window_of(d, pid):
+    """The viewable window of the process pid (by _NET_WM_PID) on the display d, or None."""
+    pid_atom = d.intern_atom("_NET_WM_PID")
+
+    def search(window, depth):
+        # Under a window manager the program's window is inside its frame;
+        # other windows may come and go while we look.
+        try:
+            prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+            if (prop is not None and prop.value[0] == pid and
+                    window.get_attributes().map_state == X.IsViewable):
+                return window
+            if depth > 0:
+                for child in window.query_tree().children:
+                    found = search(child, depth - 1)
+                    if found is not None:
+                        return found
+        except (error.BadWindow, error.BadDrawable):
+            pass
+        return None
+
+    return search(d.screen().root, 3)
+
+
+def shows_window(proc, env):
+    """True while proc runs with a viewable window on env's DISPLAY. xdotool looks: it reaches
+    the displays python-xlib cannot read (a wildcard cookie, XWayland's extension events)."""
+    return proc.poll() is None and subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+
+
 def proc_status(pid, field):
     """A field of /proc/PID/status, as its text, or None."""
     with open(f"/proc/{pid}/status") as f:
@@ -289,6 +326,18 @@ def proc_status(pid, field):
 def status_kb(pid, field):
     """A memory figure of /proc/PID/status (VmRSS, VmHWM), in kB."""
     return int(proc_status(pid, field) or 0)
+
+
+def wakeups(pid):
+    """The context switches, voluntary and involuntary, of all the process's threads so far: each
+    time one of them was put on a processor again."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.split(":")[0].endswith("ctxt_switches"):
+                    total += int(line.split()[1])
+    return total
 
 
 def write_cookie_file(path):
@@ -310,10 +359,11 @@ def pixel_near(image, x, y, colour, slack=1):
     return False
 
 
-def to_pixel(x, y):
-    """The window's coordinate mapping: (-60, -30) at the top-left, 25/3 and 20/3 pixels a unit."""
-    import math
-    return math.floor((x + 60) * 125 / 15 + 0.5), math.floor((y + 30) * 100 / 15 + 0.5)
+def to_pixel(x, y, dpi=96):
+    """The window's coordinate mapping at dpi dots per inch: (-60, -30) at the top-left, a unit
+    125 twips across and 100 down (25/3 and 20/3 pixels at 96 dpi)."""
+    return (math.floor((x + 60) * (125 * dpi / 1440) + 0.5),
+            math.floor((y + 30) * (100 * dpi / 1440) + 0.5))
 
 
 def program_path():
@@ -340,14 +390,38 @@ RED = (255, 0, 0)
 BLUE = (0, 0, 255)
 GREEN = (0, 192, 0)
 
+# In window units: the reference curve's peak, the right end of its baseline
+# and a point on its right flank; and two points that nothing is ever drawn on.
+CURVE_MARKS = ((-5 / 13, 32), (55, 68), (55 - 3000 / 65, 50))
+NOTHING_DRAWN = ((-59.4, -29.25), (48, -24))
+# The pixel column, at 96 dpi, right of which neither the first revolutions'
+# traces nor the linkage reach: there the curve stays whole while it runs.
+TRACES_REACH = 890
+
 
 def count(image, colour):
     return sum(1 for p in image.getdata() if p == colour)
 
 
+def curve_shown(image, dpi=96, curve=None):
+    """True when the picture, drawn at dpi, shows the reference curve on white: the points where
+    nothing is drawn white, the curve's marks black (within a pixel) and, given the curve's
+    pixels (from expected_points), every one of them right of the traces' reach black."""
+    scale = dpi / 96
+    return (all(pixel_near(image, *to_pixel(x, y, dpi), WHITE, slack=0) for x, y in NOTHING_DRAWN)
+            and all(pixel_near(image, *to_pixel(x, y, dpi), BLACK) for x, y in CURVE_MARKS)
+            and all(pixel_near(image, px, py, BLACK, slack=0) for px, py in curve or ()
+                    if px > TRACES_REACH * scale))
+
+
 def curve_alone(image, curve):
     """True when the image shows the curve's pixels (a set) in black and no other black."""
     return all(image.getpixel(p) == BLACK for p in curve) and count(image, BLACK) == len(curve)
+
+
+def shows_linkage(image):
+    """True when the blue drive crank and the green links are in the picture."""
+    return count(image, BLUE) > 50 and count(image, GREEN) > 50
 
 
 def main(argv):

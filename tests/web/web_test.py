@@ -14,7 +14,6 @@ import http.server
 import io
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
@@ -32,7 +31,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
 from window_test import CAPTION  # noqa: E402
-from xharness import BLACK, BLUE, GREEN, RED, WHITE, count, expected_points  # noqa: E402
+from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
+                      held, shows_linkage, wait_for_picture)
 
 
 class Site:
@@ -73,18 +73,7 @@ def canvas_image(driver):
 
 
 def wait_for(driver, predicate, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        image = canvas_image(driver)
-        if predicate(image):
-            return image
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.05)
-
-
-def shows_linkage(image):
-    return count(image, BLUE) > 50 and count(image, GREEN) > 50
+    return wait_for_picture(lambda: canvas_image(driver), predicate, timeout, interval=0.05)
 
 
 def setUpModule():
@@ -113,13 +102,8 @@ class PageTest(unittest.TestCase):
     def tearDown(self):
         self.driver.quit()
 
-    def curve_shown(self, image):
-        return all(image.getpixel(p) == BLACK for p in CURVE if p[0] > 890)
-
-    def held(self, gap=1.0):
-        first = canvas_image(self.driver)
-        time.sleep(gap)
-        return first if first.tobytes() == canvas_image(self.driver).tobytes() else None
+    def held_picture(self, gap=1.0):
+        return held(lambda: canvas_image(self.driver), gap, tries=1)
 
     def press_on_canvas(self):
         canvas = self.driver.find_element(By.ID, "canvas")
@@ -137,7 +121,7 @@ class PageTest(unittest.TestCase):
                          CAPTION)
 
     def test_curve_linkage_and_the_first_revolutions_trace(self):
-        image = wait_for(self.driver, lambda im: self.curve_shown(im) and shows_linkage(im))
+        image = wait_for(self.driver, lambda im: curve_shown(im, curve=CURVE) and shows_linkage(im))
         self.assertIsNotNone(image, "no curve and linkage on the canvas")
         print(f"first curve and linkage {1000 * (time.monotonic() - self.started):.0f} ms "
               "after the page was asked for")
@@ -150,14 +134,14 @@ class PageTest(unittest.TestCase):
     def test_press_suspends_and_resumes_enter_and_other_keys(self):
         self.assertIsNotNone(wait_for(self.driver, shows_linkage))
         self.press_on_canvas()
-        held = self.held()
+        held = self.held_picture()
         self.assertIsNotNone(held, "a press did not hold the picture")
         self.keys("a", Keys.SPACE, Keys.TAB, Keys.ARROW_LEFT, "7")
-        self.assertIsNotNone(self.held(0.5), "another key changed the picture")
+        self.assertIsNotNone(self.held_picture(0.5), "another key changed the picture")
         self.assertEqual(canvas_image(self.driver).tobytes(), held.tobytes())
         self.keys(Keys.ENTER)
-        cleared = wait_for(self.driver, lambda im: all(im.getpixel(p) == BLACK for p in CURVE)
-                           and count(im, BLACK) == len(self.curve) and count(im, RED) == 0)
+        cleared = wait_for(self.driver,
+                           lambda im: curve_alone(im, self.curve) and count(im, RED) == 0)
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone")
         # Pixel for pixel the Linux program's picture after Enter: its curve, on white.
         self.assertEqual(count(cleared, WHITE), cleared.width * cleared.height - len(self.curve))
