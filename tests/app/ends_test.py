@@ -149,7 +149,8 @@ class LostDisplayTest(unittest.TestCase):
 class NoDisplayTest(unittest.TestCase):
     def run_with(self, **env):
         base = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
+                             "XDG_RUNTIME_DIR")}
         done = subprocess.run([program_path()], env=dict(base, **env), capture_output=True,
                               timeout=20)
         return done.returncode, done.stderr.decode().strip().splitlines()
@@ -177,6 +178,34 @@ class NoDisplayTest(unittest.TestCase):
             self.assert_one_line(*self.run_with(DISPLAY=xvfb.name),
                                  f'"{xvfb.name}" shows too few colours')
         finally:
+            xvfb.stop()
+
+    def test_environments_that_keep_it_from_a_window_are_named(self):
+        xvfb = Xvfb(width=1280, height=1024)
+        deep = Xvfb(width=1280, height=1024, depth=30)
+        try:
+            cases = [
+                ({"DISPLAY": xvfb.name, "SDL_VIDEODRIVER": "nonsense"},
+                 'SDL_VIDEODRIVER names "nonsense", which is not a video driver'),
+                ({"DISPLAY": xvfb.name, "SDL_VIDEODRIVER": "dummy"},
+                 'SDL_VIDEODRIVER names "dummy", a video driver that shows no window'),
+                ({"DISPLAY": xvfb.name, "SDL_VIDEODRIVER": "offscreen"},
+                 'SDL_VIDEODRIVER names "offscreen", a video driver that shows no window'),
+                ({"DISPLAY": xvfb.name, "SDL_VIDEODRIVER": "wayland"},
+                 'XDG_RUNTIME_DIR is not set, so the Wayland display "wayland-0" cannot be found'),
+                ({"WAYLAND_DISPLAY": "wayland-9"},
+                 'XDG_RUNTIME_DIR is not set, so the Wayland display "wayland-9" cannot be found'),
+                ({"DISPLAY": xvfb.name + ".5"},
+                 f'the display "{xvfb.name}" has no screen 5 (it has 1)'),
+                ({"DISPLAY": deep.name},
+                 f'the display "{deep.name}" shows 30-bit colour, which the program cannot '
+                 'draw in'),
+            ]
+            for env, line in cases:
+                with self.subTest(**env):
+                    self.assert_one_line(*self.run_with(**env), line)
+        finally:
+            deep.stop()
             xvfb.stop()
 
     def test_display_that_refuses_the_connection(self):

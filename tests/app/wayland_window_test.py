@@ -4,6 +4,7 @@ libdecor. The picture is read from weston's X window; input goes into it
 with xdotool."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -157,6 +158,25 @@ class WaylandTest(unittest.TestCase):
                 program.stop()
 
 
+    def test_signals_end_it_running_and_suspended(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            for suspended in (False, True):
+                with self.subTest(signal=sig.name, suspended=suspended):
+                    if self.program:
+                        self.program.stop()
+                        self.weston.stop()
+                        self.weston = Weston(XVFB)
+                    program = self.start()
+                    self.assertIsNotNone(program.wait_for(shows_curve))
+                    if suspended:
+                        program.click()
+                        self.assertIsNotNone(program.held_picture(gap=0.3), "not held")
+                    program.proc.send_signal(sig)
+                    status, _, err = program.wait_exit(timeout=3)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(err, b"")
+
+
 class XWaylandTest(unittest.TestCase):
     """The program as an X client of XWayland, whose compositor quits."""
 
@@ -212,6 +232,16 @@ class ScaledOutputTest(unittest.TestCase):
                 if py == baseline:  # one pixel wide
                     self.assertEqual(image.getpixel((px, py - 1)), WHITE, (px, py))
                     self.assertEqual(image.getpixel((px, py + 1)), WHITE, (px, py))
+            # Held, Enter leaves the curve alone: the Linux program's, pixel
+            # for pixel at 192 dpi, on white. Then a signal ends it.
+            program.click()
+            self.assertIsNotNone(program.held_picture(gap=0.3), "a click did not hold it")
+            program.key("Return")
+            self.assertIsNotNone(program.wait_for(lambda im: curve_alone(im, set(curve)),
+                                                  timeout=10), "Enter did not leave the curve")
+            program.proc.send_signal(signal.SIGTERM)
+            status, _, err = program.wait_exit(timeout=3)
+            self.assertEqual(status, 0, err)
         finally:
             if program:
                 program.stop()
