@@ -29,7 +29,7 @@ int ReportFault(const std::string& what) {
 }
 
 // A display that takes the connection and never answers must not hold the
-// start for ever; a loaded machine takes well under a second.
+// start for ever; a loaded machine reaches one that answers well within it.
 constexpr int kStartSeconds = 5;
 
 // While the window is open, SDL's handler turns SIGINT and SIGTERM into a
@@ -46,8 +46,10 @@ void Run(Variant& variant) {
       std::in_place, kStartSeconds,
       CannotOpenLine("the display \"" + DisplayName() + "\" does not answer"));
   const DisplayConnection display;
-  SdlWindow window(kCaption);
+  // The display has answered. Showing the window may wait on a window
+  // manager still starting, for as long as it takes.
   deadline.reset();
+  SdlWindow window(kCaption);
   NoteWindowOpen();
   Canvas canvas(window.mapping());
   FrameLoop frames(canvas, window, window.frame_period());
