@@ -20,15 +20,18 @@ void CheckColour(Colour colour) {
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, const PixelMapping& mapping)
+Canvas::Canvas(int width, int height, const PixelMapping& mapping, std::uint32_t* storage)
     : mapping_(mapping),
       bounds_{0, 0, width, height},
-      pixels_(std::size_t(width) * height, kWhitePixel),
+      own_(storage != nullptr ? 0 : std::size_t(width) * height),
+      pixels_(storage != nullptr ? storage : own_.data()),
       ink_(width, height, mapping),
-      changed_(width, height) {}
+      changed_(width, height) {
+  std::fill_n(pixels_, std::size_t(width) * height, kWhitePixel);
+}
 
 void Canvas::Cls() {
-  std::fill(pixels_.begin(), pixels_.end(), kWhitePixel);
+  std::fill_n(pixels_, std::size_t(width()) * height(), kWhitePixel);
   ink_.Clear();
   changed_.MarkAll();
 }

@@ -36,9 +36,18 @@ class Canvas final : public Surface {
   static int WidthAt(const PixelMapping& mapping) { return mapping.Scaled(kWidth); }
   static int HeightAt(const PixelMapping& mapping) { return mapping.Scaled(kHeight); }
 
-  explicit Canvas(const PixelMapping& mapping = PixelMapping())
-      : Canvas(WidthAt(mapping), HeightAt(mapping), mapping) {}
-  Canvas(int width, int height, const PixelMapping& mapping = PixelMapping());
+  // storage: where to keep the pixels, when not in the canvas's own memory
+  // (a window's image, shown with no copy): width * height of them, row by
+  // row, for as long as the canvas lives.
+  explicit Canvas(const PixelMapping& mapping = PixelMapping(), std::uint32_t* storage = nullptr)
+      : Canvas(WidthAt(mapping), HeightAt(mapping), mapping, storage) {}
+  Canvas(int width, int height, const PixelMapping& mapping = PixelMapping(),
+         std::uint32_t* storage = nullptr);
+  // A copy would share the pixels; a move takes them along.
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  Canvas(Canvas&&) = default;
+  Canvas& operator=(Canvas&&) = default;
 
   const PixelMapping& mapping() const { return mapping_; }
 
@@ -118,7 +127,8 @@ class Canvas final : public Surface {
 
   PixelMapping mapping_;
   PixelRect bounds_;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t> own_;  // the pixels, unless kept elsewhere
+  std::uint32_t* pixels_;
   InkIndex ink_;
   ChangedTiles changed_;
   // The program draws every circle with one radius: its pixels, kept as

@@ -51,7 +51,7 @@ void Run(Variant& variant) {
   deadline.reset();
   SdlWindow window(kCaption);
   NoteWindowOpen();
-  Canvas canvas(window.mapping());
+  Canvas canvas(window.mapping(), window.canvas_storage());
   FrameLoop frames(canvas, window, window.frame_period());
   Quorin MainWindow(variant.SurfaceFor(canvas), variant.PumpFor(frames));
   const SignalsToSdl signals;

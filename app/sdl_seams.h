@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,9 @@ class Presenter {
   // Shows what changed on the canvas (all of it when asked) and clears the
   // canvas's record of what changed.
   virtual void Present(Canvas& canvas, bool all) = 0;
+  // Memory of the canvas's size and layout that the presenter shows with no
+  // copy, for the canvas to keep its pixels in; none where it copies them.
+  virtual std::uint32_t* CanvasStorage() { return nullptr; }
 };
 
 class EventSource {

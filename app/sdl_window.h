@@ -28,6 +28,8 @@ class SdlWindow final : public WindowSystem {
 
   // The canvas's mapping at the window's density.
   const PixelMapping& mapping() const { return seams_.mapping; }
+  // Where the canvas is to keep its pixels (see Presenter::CanvasStorage).
+  std::uint32_t* canvas_storage() { return seams_.presenter->CanvasStorage(); }
   // The display's refresh period.
   Pacer::Clock::duration frame_period() const;
 

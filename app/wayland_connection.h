@@ -61,6 +61,7 @@ class WatchedPresenter final : public Presenter {
     connection_.CheckAlive();
     presenter_->Present(canvas, all);
   }
+  std::uint32_t* CanvasStorage() override { return presenter_->CanvasStorage(); }
 
  private:
   WaylandConnection connection_;

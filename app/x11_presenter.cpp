@@ -67,21 +67,37 @@ class X11Presenter final : public Presenter {
 
   bool usable() const { return image_ != nullptr && gc_ != nullptr && format_ != 0; }
 
+  // The shared image itself, where it has the canvas's layout: the canvas
+  // draws in it and the server reads it from there.
+  std::uint32_t* CanvasStorage() override {
+    if (!shared_ || format_ != SDL_PIXELFORMAT_RGB888 ||
+        image_->bytes_per_line != canvas_.width() * 4) {
+      return nullptr;
+    }
+    return reinterpret_cast<std::uint32_t*>(image_->data);
+  }
+
   void Present(Canvas& canvas, bool all) override {
     if (!all && canvas.changed().empty()) return;
+    // A canvas drawn in the image needs no copy: the server reads what the
+    // steps drew once it gets the request, and the wait for it below comes
+    // before they draw again.
+    const bool drawn_in_image = canvas.Row(0) == CanvasStorage();
     if (all) {
-      Copy(canvas, canvas_);
+      if (!drawn_in_image) Copy(canvas, canvas_);
       Put(canvas_);
       // Beyond the canvas, to the window's edges (a size of 0 reaches them).
       XClearArea(display_, window_, canvas_.x1, 0, 0, 0, False);
       XClearArea(display_, window_, 0, canvas_.y1, unsigned(canvas_.x1), 0, False);
     } else {
-      for (const PixelRect& run : canvas.changed().Runs()) Copy(canvas, run);
+      if (!drawn_in_image) {
+        for (const PixelRect& run : canvas.changed().Runs()) Copy(canvas, run);
+      }
       for (const PixelRect& r : canvas.changed().Rects()) Put(r);
     }
     canvas.ClearChanged();
     // The server reads the shared image when it gets to the request: the
-    // next frame may write to it only after that.
+    // canvas (or the next copy) may write to it only after that.
     if (shared_) {
       XSync(display_, False);
     } else {
