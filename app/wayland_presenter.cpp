@@ -149,6 +149,12 @@ class WaylandPresenter final : public Presenter {
     wl_surface_set_input_region(picture_, none);
     wl_region_destroy(none);
     wl_surface_set_buffer_scale(picture_, scale_);
+    // Nothing of what lies below shows through it: the compositor need not
+    // draw that where the picture changes.
+    wl_region* all = wl_compositor_create_region(globals_.compositor);
+    wl_region_add(all, 0, 0, canvas_.width(), canvas_.height());
+    wl_surface_set_opaque_region(picture_, all);
+    wl_region_destroy(all);
     wake_ = SDL_RegisterEvents(1);
   }
   ~WaylandPresenter() override {

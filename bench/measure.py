@@ -1,29 +1,38 @@
-"""Starts the real program under Xvfb and prints what it costs a user to watch.
+"""What it costs a user to watch the program, on each platform, against that
+platform's floor: the same presenting, the same frames, with no linkage drawn.
 
-usage: python3 bench/measure.py [--dpi=N] PROGRAM COUNTING_PROGRAM FLOOR_PROGRAM [SECONDS] [REPEATS]
+usage: python3 bench/measure.py BUILD [--seconds=S] [--repeats=N] [--rows=ROW,...]
+                                [--windows=FOLDER] [--web=FOLDER]
 
-With --dpi the virtual desktop asks for N dots per inch (Xft.dpi), as a
-scaled desktop on a dense screen does.
-
-From each of REPEATS runs (3 unless told), every figure is measured over
-SECONDS (10 unless told) and given as the range over the runs:
-  - start until the curve shows (median of 5 starts);
-  - pace, from the counting build;
-  - the program's and the X server's processor shares, running and suspended,
-    and the program's wake-ups a second in each state;
-  - the floor: the same frames presented with no linkage drawn (the floor
-    build), with the program's and the X server's shares, and the ratio of
-    the running figures to it;
-  - peak resident memory.
+BUILD is a bench build folder (cvvd, bench/cvvd_counting, bench/cvvd_floor).
+Rows (all that can be measured, unless told):
+  x11        the program on Xvfb at 96 dpi; the server is Xvfb
+  x11-192    the same at 192 dpi (Xft.dpi)
+  wayland    natively on weston (pixman renderer, inside Xvfb), scale 1; the
+             server is weston
+  wayland-2  the same at scale 2
+  windows    cvvd.exe and cvvd_floor.exe under wine (FOLDER: where they are);
+             the server is wineserver
+  page       the page in each browser engine at ratio 1 and 2 (FOLDER: the web
+             build's zip folder and floor page); the server is the browser's
+             GPU process
+Each repetition measures every row in turn, the program and its floor one
+after the other, over S seconds (10 unless told) after 2 s of warm-up;
+N repetitions (3 unless told) give each figure as a range, and the ratios
+are taken within each repetition.
 """
+import importlib
 import os
 import statistics
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
-from xharness import Program, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "app"))
+from xharness import Program, Weston, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
+
+WARM_UP = 2
 
 
 def cpu_seconds(pid):
@@ -47,83 +56,170 @@ def shares(pids, seconds):
     return [100 * (b - a) / span for a, b in zip(c0, c1)] + [(w1 - w0) / span]
 
 
-def one_run(x, program, counting, floor, seconds, dpi):
+def watch(program, server, seconds, suspend):
+    """Running (and, with suspend(), suspended) shares of a started program and its server."""
     figures = {}
-    starts = []
-    for _ in range(5):
-        p = Program(x, program)
-        if p.wait_for(lambda im: curve_shown(im, dpi), timeout=5, interval=0.002) is None:
-            raise RuntimeError(f"the curve did not show at {dpi} dpi")
-        starts.append(1000 * (time.monotonic() - p.started))
-        p.stop()
-    figures["start until the curve shows, ms"] = statistics.median(starts)
-
-    server = x.proc.pid
-    p = Program(x, program)
-    p.park_pointer()
-    time.sleep(1)
-    for state in ("running", "suspended"):
-        if state == "suspended":
-            p.xdotool("click", "1")
-            time.sleep(0.5)
-        share, xshare, wake = shares([p.proc.pid, server], seconds)
-        figures[f"{state}: program, % of a core"] = share
-        figures[f"{state}: X server, % of a core"] = xshare
-        figures[f"{state}: wake-ups a second"] = wake
-    p.xdotool("click", "1")
-    time.sleep(1)
-    figures["peak resident memory, MB"] = status_kb(p.proc.pid, "VmHWM") / 1024
-    p.stop()
-
-    p = Program(x, floor)
-    p.park_pointer()
-    time.sleep(1)
-    share, xshare, _ = shares([p.proc.pid, server], seconds)
-    p.stop()
-    figures["floor: program, % of a core"] = share
-    figures["floor: X server, % of a core"] = xshare
-    figures["ratio to the floor: program"] = figures["running: program, % of a core"] / share
-    figures["ratio to the floor: X server"] = (figures["running: X server, % of a core"] /
-                                               max(xshare, 1e-9))
-
-    p = Program(x, counting)
-    samples = []
-    while len(samples) < seconds + 2:
-        line = p.proc.stdout.readline().decode().split()
-        if not line:
-            break
-        samples.append((float(line[0]), int(line[1])))
-    p.stop()
-    (t0, n0), (t1, n1) = samples[1], samples[-1]
-    figures["pace, steps a second (10472 asked)"] = (n1 - n0) / (t1 - t0)
+    time.sleep(WARM_UP)
+    share, server_share, woken = shares([program.proc.pid, server], seconds)
+    figures.update({"running": share, "server running": server_share,
+                    "wake-ups running": woken})
+    if suspend:
+        suspend()
+        time.sleep(0.5)
+        share, _, woken = shares([program.proc.pid, server], seconds)
+        figures.update({"suspended": share, "wake-ups suspended": woken})
+        suspend()  # and on again
+    figures["peak resident MB"] = status_kb(program.proc.pid, "VmHWM") / 1024
+    figures["threads"] = len(os.listdir(f"/proc/{program.proc.pid}/task"))
     return figures
 
 
-def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--dpi=")]
-    dpi = next((int(a[6:]) for a in sys.argv[1:] if a.startswith("--dpi=")), 96)
-    program, counting, floor = args[0:3]
-    seconds = float(args[3]) if len(args) > 3 else 10
-    repeats = int(args[4]) if len(args) > 4 else 3
-    print(f"machine: {os.cpu_count()} cores; {repeats} runs of {seconds:g} s for each figure; "
-          f"{dpi} dpi", flush=True)
-    x = Xvfb(3840, 2400) if dpi != 96 else Xvfb()
-    if dpi != 96:
-        subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi:\t{dpi}\n", text=True,
-                       env=x.env(), check=True)
-    runs = []
+def floor_of(start, server, seconds):
+    p = start()
     try:
-        for i in range(repeats):
-            runs.append(one_run(x, program, counting, floor, seconds, dpi))
-            print(f"run {i + 1} of {repeats} done", flush=True)
+        time.sleep(WARM_UP)
+        share, server_share, _ = shares([p.proc.pid, server], seconds)
+    finally:
+        p.stop()
+    return {"floor": share, "server floor": server_share}
+
+
+def x11_row(build, seconds, dpi):
+    x = Xvfb(3840, 2400) if dpi != 96 else Xvfb()
+    try:
+        if dpi != 96:
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi:\t{dpi}\n", text=True,
+                           env=x.env(), check=True)
+        starts = []
+        for _ in range(5):
+            p = Program(x, os.path.join(build, "cvvd"))
+            if p.wait_for(lambda im: curve_shown(im, dpi), timeout=5, interval=0.002) is None:
+                raise RuntimeError(f"the curve did not show at {dpi} dpi")
+            starts.append(1000 * (time.monotonic() - p.started))
+            p.stop()
+        p = Program(x, os.path.join(build, "cvvd"))
+        p.park_pointer()
+        try:
+            figures = watch(p, x.proc.pid, seconds, lambda: p.xdotool("click", "1"))
+        finally:
+            p.stop()
+        figures["start ms"] = statistics.median(starts)
+
+        def floor():
+            f = Program(x, os.path.join(build, "bench", "cvvd_floor"))
+            f.park_pointer()
+            return f
+
+        figures.update(floor_of(floor, x.proc.pid, seconds))
+        counting = Program(x, os.path.join(build, "bench", "cvvd_counting"))
+        samples = []
+        while len(samples) < seconds + 2:
+            line = counting.proc.stdout.readline().decode().split()
+            if not line:
+                break
+            samples.append((float(line[0]), int(line[1])))
+        counting.stop()
+        (t0, n0), (t1, n1) = samples[1], samples[-1]
+        figures["pace"] = (n1 - n0) / (t1 - t0)
+        return figures
     finally:
         x.stop()
-    width = max(len(k) for k in runs[0])
-    for key in runs[0]:
-        values = [r[key] for r in runs]
-        digits = 0 if "ms" in key else 1 if "pace" in key or "wake" in key else 2
-        print(f"{key:<{width}}  {min(values):.{digits}f} to {max(values):.{digits}f}")
+
+
+def wayland_row(build, seconds, scale):
+    from wayland_window_test import WaylandProgram  # the test's own way to find the window
+    x = Xvfb(3000, 2200)
+    weston = Weston(x, scale=scale)
+    try:
+        p = WaylandProgram(weston, os.path.join(build, "cvvd"))
+        try:
+            figures = watch(p, weston.proc.pid, seconds, p.click)
+        finally:
+            p.stop()
+        figures.update(floor_of(
+            lambda: WaylandProgram(weston, os.path.join(build, "bench", "cvvd_floor")),
+            weston.proc.pid, seconds))
+        return figures
+    finally:
+        weston.stop()
+        x.stop()
+
+
+def module_rows(name, folder, seconds):
+    """The rows a platform's own measuring module gives: {row name: figures}."""
+    module = importlib.import_module(name)
+    if name == "measure_page":
+        rows = {}
+        for engine in getattr(module, "ENGINES", ("chromium",)):
+            for ratio in (1, 2):
+                rows[f"page {engine} {ratio}x"] = module.row(folder, seconds, engine=engine,
+                                                             ratio=ratio)
+        return rows
+    return {"windows": module.row(folder, seconds)}
+
+
+ORDER = ("running", "server running", "floor", "server floor", "ratio", "server ratio",
+         "suspended", "wake-ups running", "wake-ups suspended", "peak resident MB", "threads",
+         "start ms", "pace", "bytes", "first picture ms")
+
+
+def show(results):
+    """results: {row: [figures of each repetition]}; prints each row's ranges."""
+    for row, runs in results.items():
+        for figures in runs:
+            if figures.get("floor"):
+                figures["ratio"] = figures["running"] / figures["floor"]
+            if figures.get("server floor"):
+                figures["server ratio"] = figures["server running"] / figures["server floor"]
+        print(f"\n{row}")
+        for key in ORDER:
+            values = [f[key] for f in runs if key in f]
+            if not values:
+                continue
+            digits = 0 if key in ("start ms", "threads", "bytes", "first picture ms") else \
+                1 if key in ("pace",) or key.startswith("wake") else 2
+            print(f"  {key:<20} {min(values):.{digits}f} to {max(values):.{digits}f}")
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
+    if len(args) != 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = args[0]
+    seconds = float(opts.get("seconds", 10))
+    repeats = int(opts.get("repeats", 3))
+    rows = opts.get("rows", "x11,x11-192,wayland,wayland-2,windows,page").split(",")
+    sys.path.insert(0, HERE)
+    plan = []
+    for row in rows:
+        if row == "x11":
+            plan.append((row, lambda: {"x11": x11_row(build, seconds, 96)}))
+        elif row == "x11-192":
+            plan.append((row, lambda: {"x11-192": x11_row(build, seconds, 192)}))
+        elif row == "wayland":
+            plan.append((row, lambda: {"wayland": wayland_row(build, seconds, 1)}))
+        elif row == "wayland-2":
+            plan.append((row, lambda: {"wayland-2": wayland_row(build, seconds, 2)}))
+        elif row == "windows" and "windows" in opts:
+            plan.append((row, lambda: module_rows("measure_windows", opts["windows"], seconds)))
+        elif row == "page" and "web" in opts:
+            plan.append((row, lambda: module_rows("measure_page", opts["web"], seconds)))
+        elif row not in ("windows", "page"):
+            print(f"no such row: {row}", file=sys.stderr)
+            return 2
+    print(f"machine: {os.cpu_count()} cores; {repeats} repetitions of {seconds:g} s a figure; "
+          f"rows: {', '.join(name for name, _ in plan)}", flush=True)
+    results = {}
+    for i in range(repeats):
+        for name, measure in plan:
+            for row, figures in measure().items():
+                results.setdefault(row, []).append(figures)
+        print(f"repetition {i + 1} of {repeats} done", flush=True)
+    show(results)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
