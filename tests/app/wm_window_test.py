@@ -10,7 +10,8 @@ from Xlib import X, protocol
 
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import CAPTION  # noqa: E402
-from xharness import Program, Xvfb, curve_shown, expected_points, program_path  # noqa: E402
+from xharness import (Program, Xvfb, curve_shown, expected_points, program_path,  # noqa: E402
+                      wait_until)
 
 
 def setUpModule():
@@ -19,13 +20,25 @@ def setUpModule():
     XVFB = Xvfb()
     WM = subprocess.Popen(["openbox", "--sm-disable"], env=XVFB.env(),
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # openbox names itself early in its start, and a window mapped before it
+    # goes on to manage windows can stay unmapped for good: a probe, mapped
+    # again until openbox frames it, shows when the manager is there.
     d = XVFB.display
-    check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-    deadline = time.monotonic() + 20
-    while d.screen().root.get_full_property(check, X.AnyPropertyType) is None:
-        if WM.poll() is not None or time.monotonic() > deadline:
-            raise RuntimeError("openbox did not start")
-        time.sleep(0.05)
+    root = d.screen().root
+    probe = root.create_window(0, 0, 10, 10, 0, d.screen().root_depth)
+
+    def framed():
+        if WM.poll() is not None:
+            raise RuntimeError("openbox ended")
+        probe.map()
+        d.sync()
+        return (probe.query_tree().parent != root and
+                probe.get_attributes().map_state == X.IsViewable)
+
+    if not wait_until(framed, 20, interval=0.1):
+        raise RuntimeError("openbox framed no window")
+    probe.destroy()
+    d.sync()
 
 
 def tearDownModule():
