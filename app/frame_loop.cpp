@@ -16,7 +16,14 @@ void FrameLoop::DoEvents(Pass pass, InputHandler& handler) {
     pacer_.Start(clock_());
     pacing_ = true;
   }
-  if (pass == Pass::kAfterStep && !pacer_.StepDone(clock_())) return;  // the burst goes on
+  if (pass == Pass::kAfterStep) {
+    // The clock is read every few steps only: a step takes about a
+    // microsecond, and reading it once cost as much as a tenth of one.
+    const bool look = ++steps_unclocked_ >= kStepsPerLook;
+    if (look) steps_unclocked_ = 0;
+    if (!pacer_.StepDone(look ? clock_() : Pacer::Time{})) return;  // the burst goes on
+    steps_unclocked_ = 0;
+  }
   handler.FinishPicture();  // the last step, drawn in full
   Show();
   if (pass == Pass::kAfterStep) {

@@ -49,11 +49,16 @@ class FrameLoop final : public EventPump {
   void Show();
   void Deliver(InputHandler& handler);
 
+  // Steps between two looks at the clock; the pace's count of steps is
+  // checked at every one.
+  static constexpr int kStepsPerLook = 16;
+
   Canvas& canvas_;
   WindowSystem& window_;
   Clock clock_;
   Pacer pacer_;
   bool pacing_ = false;
+  int steps_unclocked_ = 0;
   bool repaint_all_ = true;  // the next present shows the whole canvas
   std::vector<WindowEvent> batch_;
 };
