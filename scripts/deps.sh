@@ -13,12 +13,23 @@ for list in "$@"; do
 done
 mapfile -t wanted < <(sed 's/#.*//; s/[[:space:]]//g; /^$/d' "${lists[@]}" | sort -u)
 # A package counts when it is there for this architecture, or for all of
-# them: one of another architecture's does not build for this one.
-installed=$(dpkg-query -W -f='${Status} ${Package}\n' "${wanted[@]/%/:$arch}" "${wanted[@]/%/:all}" \
+# them: one of another architecture's does not build for this one. A list
+# names another architecture's package as NAME:ARCH.
+asked=()
+for p in "${wanted[@]}"; do
+  case $p in
+    *:*) asked+=("$p") ;;
+    *) asked+=("$p:$arch" "$p:all") ;;
+  esac
+done
+installed=$(dpkg-query -W -f='${Status} ${Package}:${Architecture}\n' "${asked[@]}" \
   2>/dev/null | sed -n 's/^install ok installed //p' || true)
 missing=()
 for p in "${wanted[@]}"; do
-  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+  case $p in
+    *:*) grep -qxF "$p" <<<"$installed" || missing+=("$p") ;;
+    *) grep -qxF -e "$p:$arch" -e "$p:all" <<<"$installed" || missing+=("$p") ;;
+  esac
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"

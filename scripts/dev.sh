@@ -5,7 +5,8 @@
 #   run      starts the program
 #   quick    runs the headless tests alone
 #   test     runs every test in the normal build and in the sanitizer build,
-#            the headless tests under valgrind, then package, windows and web
+#            the headless tests under valgrind, then package, windows, web
+#            and arm64
 #   bench    runs the benchmarks and the measuring script
 #   longrun  runs the animation for 2000 revolutions without a window
 #   soak     runs the program under Xvfb for 10 minutes, reporting each minute
@@ -17,10 +18,13 @@
 #            program from it under wine on Xvfb
 #   web      builds the program as a web page with Emscripten, makes
 #            cvvd-web.zip and tests the page from it in headless Chromium
+#   arm64    cross-builds the program for 64-bit Arm Linux, runs its
+#            headless tests and its window under qemu-user, makes
+#            cvvd_VERSION_arm64.deb, checks it and runs the program from it
 source "$(dirname "$0")/lib.sh"
 
 case ${1:-run} in
-  test | package | windows | web) exec bash "scripts/$1.sh" ;;
+  test | package | windows | web | arm64) exec bash "scripts/$1.sh" ;;
   run)
     bash scripts/deps.sh build
     build "$preset" --target cvvd

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dev.sh test: every test in the normal build, then in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the headless tests under
-# valgrind, then the Debian package, the Windows build and the web page. Each
-# stage installs what it needs as it begins.
+# valgrind, then the Debian package, the Windows build, the web page and the
+# arm64 build. Each stage installs what it needs as it begins.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window
@@ -23,3 +23,4 @@ done
 bash scripts/package.sh
 bash scripts/windows.sh
 bash scripts/web.sh
+bash scripts/arm64.sh

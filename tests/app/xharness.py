@@ -6,6 +6,7 @@ Also a command: xharness.py -- COMMAND [ARG...] runs COMMAND on a private Xvfb.
 import math
 import os
 import select
+import shlex
 import shutil
 import struct
 import subprocess
@@ -79,8 +80,11 @@ class Program:
     def __init__(self, xvfb, binary):
         self.x = xvfb
         self.started = time.monotonic()
+        # A program built for another processor runs under the emulator CVVD_EMULATOR names
+        # ("qemu-aarch64-static -L /"), in the same process: its pid is the program's.
+        emulator = shlex.split(os.environ.get("CVVD_EMULATOR", ""))
         self.proc = subprocess.Popen(
-            ["env", "--default-signal=INT", binary], env=xvfb.env(),
+            ["env", "--default-signal=INT", *emulator, binary], env=xvfb.env(),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self._find_window()
 
