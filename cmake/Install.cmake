@@ -15,26 +15,15 @@ install(FILES ${data}/${CVVD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR
 configure_file(${data}/${CVVD_APP_ID}.metainfo.xml.in ${generated}/${CVVD_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${generated}/${CVVD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon: the SVG as drawn, and PNGs rendered from it at build time, so the
-# two cannot drift apart.
+# The icon: the SVG as drawn, and the PNGs rendered from the drawings at
+# build time (CMakeLists.txt, cmake/Icons.cmake) at every size.
 install(FILES ${data}/cvvd.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${CVVD_APP_ID}.svg)
-find_program(CVVD_RSVG_CONVERT rsvg-convert)
-if(CVVD_RSVG_CONVERT)
-  set(pngs)
-  foreach(size 48 128 256)
-    set(png ${generated}/icons/${size}/${CVVD_APP_ID}.png)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/icons/${size}
-      COMMAND ${CVVD_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${data}/cvvd.svg
-      DEPENDS ${data}/cvvd.svg
-      COMMENT "Rendering the ${size} pixel icon")
-    list(APPEND pngs ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+if(TARGET cvvd_icons)
+  foreach(size ${CVVD_ICON_SIZES})
+    install(FILES ${CVVD_ICONS}/${size}/${CVVD_APP_ID}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
-  add_custom_target(cvvd_icons ALL DEPENDS ${pngs})
-else()
-  message(STATUS "rsvg-convert not found: only the scalable icon is installed")
 endif()
 
 configure_file(${data}/cvvd.6.in ${generated}/cvvd.6 @ONLY)

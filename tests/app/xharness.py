@@ -76,11 +76,11 @@ def end(proc):
 class Program:
     """The program running on an Xvfb server."""
 
-    def __init__(self, xvfb, binary):
+    def __init__(self, xvfb, binary, env=None):
         self.x = xvfb
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
-            ["env", "--default-signal=INT", binary], env=xvfb.env(),
+            ["env", "--default-signal=INT", binary], env=dict(xvfb.env(), **(env or {})),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self._find_window()
 
