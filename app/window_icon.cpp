@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #endif
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +28,8 @@ void SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
   for (const IconImage& image : images) {
     property.push_back(image.size);
     property.push_back(image.size);
-    property.insert(property.end(), image.argb, image.argb + image.size * image.size);
+    property.insert(property.end(), image.argb,
+                    image.argb + static_cast<std::ptrdiff_t>(image.size) * image.size);
   }
   Display* display = info.info.x11.display;
   XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
@@ -41,7 +43,7 @@ void SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
 
 void SetWindowIcon(SDL_Window* window) {
   const std::span<const IconImage> images = IconImages();
-  // The largest no larger than kSdlIconSize.
+  // The largest no larger than kSdlIconSize (else the smallest).
   const IconImage* chosen = nullptr;
   for (const IconImage& image : images) {
     if (chosen == nullptr || image.size <= kSdlIconSize) chosen = &image;
@@ -51,8 +53,9 @@ void SetWindowIcon(SDL_Window* window) {
   if (SDL_Surface* surface =
           SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888)) {
     for (int y = 0; y < size; ++y) {
-      std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
-                  chosen->argb + y * size, size * sizeof(std::uint32_t));
+      std::memcpy(
+          static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+          chosen->argb + static_cast<std::ptrdiff_t>(y) * size, size * sizeof(std::uint32_t));
     }
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);

@@ -42,7 +42,7 @@ check_package() {
   local out=$1 maintainer=$2 deb
   shift 2
   cmake --preset package "$@" >/dev/null
-  build package
+  cmake --build --preset package -j "$jobs"
   rm -f "$out"/cvvd_*.deb
   (cd build/package && cpack -G DEB -B "$out" >/dev/null)
   deb=$(ls "$out"/cvvd_*.deb)
