@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 
+#ifdef _WIN32
+// shellapi.h needs windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#endif
 #ifdef CVVD_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -39,9 +46,23 @@ void SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
 }
 #endif
 
+#ifdef _WIN32
+// Whether the executable carries an icon of its own (an .ico among its
+// resources): SDL's window class takes its first one, at the title bar's size
+// and the taskbar's, which is better than any one picture.
+bool ExecutableHasIcon() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH && ExtractIconExW(path, -1, nullptr, nullptr, 0) > 0;
+}
+#endif
+
 }  // namespace
 
 void SetWindowIcon(SDL_Window* window) {
+#ifdef _WIN32
+  if (ExecutableHasIcon()) return;
+#endif
   const std::span<const IconImage> images = IconImages();
   // The largest no larger than kSdlIconSize (else the smallest).
   const IconImage* chosen = nullptr;

@@ -26,10 +26,11 @@ constexpr int kSdlIconSize = 32;
 // Gives the window the program's icon, before it is shown. SDL takes one
 // picture: kSdlIconSize, the small drawing's largest. On Windows SDL makes
 // it both the title bar's icon (16 pixels at 96 dpi, an exact half of it)
-// and the taskbar's and task switcher's (32). On X11 the window's
-// _NET_WM_ICON then holds every size instead, for the window manager to pick
-// the one it draws. On Wayland SDL 2.26 sets none: the compositor takes the
-// icon from the desktop file the window's app_id names.
+// and the taskbar's and task switcher's (32), unless the executable carries
+// an icon of its own, which SDL's window class already shows at each size.
+// On X11 the window's _NET_WM_ICON then holds every size instead, for the
+// window manager to pick the one it draws. On Wayland SDL 2.26 sets none:
+// the compositor takes the icon from the desktop file the app_id names.
 void SetWindowIcon(SDL_Window* window);
 
 }  // namespace cvvd
