@@ -104,6 +104,24 @@ std::string NoDisplayReason(const std::string& said) {
   return "the display " + Quoted(name) + " does not answer";
 }
 
+#ifdef __linux__
+// The desktop file's name (data/org.cvvd.Cvvd.desktop, installed as
+// org.cvvd.Cvvd.desktop), which docks and task switchers match the window
+// to its menu entry and icon by: its X11 class (both fields of WM_CLASS) and
+// its Wayland app_id.
+constexpr const char* kAppId = "org.cvvd.Cvvd";
+
+// SDL 2.26 reads the X11 class and the app_id from its environment alone, as
+// its video starts. The user's own choice stands; SDL's Wayland driver also
+// takes SDL_VIDEO_X11_WMCLASS when SDL_VIDEO_WAYLAND_WMCLASS is not set, so a
+// class given for X11 alone is the app_id too.
+void NameWindowClass() {
+  if (Set("SDL_VIDEO_X11_WMCLASS")) return;
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 1);
+  if (!Set("SDL_VIDEO_WAYLAND_WMCLASS")) SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 1);
+}
+#endif
+
 // Formats a picture can be shown in: direct colour of 15 bits or more,
 // which SDL converts the canvas's pixels to.
 bool CanShow(Uint32 format) {
@@ -135,6 +153,7 @@ DisplayConnection::DisplayConnection() {
 #ifdef __linux__
   // Without a Wayland session, probing for one only prints its own complaint.
   if (!Set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  NameWindowClass();
 #endif
 #ifdef SIGPIPE
   // The X library writes to its socket without MSG_NOSIGNAL: a write after

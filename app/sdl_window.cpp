@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/window_errors.h"
+#include "app/window_icon.h"
 
 namespace cvvd {
 
@@ -31,12 +32,16 @@ SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop) {
     height = std::min(height, usable.h);
   }
   const std::string title(caption);
+  // Made hidden and shown once it has its icon, so that no window manager
+  // shows it first with none.
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }
+  SetWindowIcon(window);
+  SDL_ShowWindow(window);
   return window;
 }
 

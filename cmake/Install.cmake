@@ -6,43 +6,35 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CVVD_APP_ID org.cvvd.Cvvd)
-set(CVVD_MAINTAINER "The cvvd developers <cvvd@example.org>")
 set(data ${PROJECT_SOURCE_DIR}/data)
 set(generated ${PROJECT_BINARY_DIR}/data)
 
+option(CVVD_DEBIAN_LAYOUT
+  "Install as a Debian package wants it: compressed manual page, copyright and changelog" OFF)
+# The maintainer, the links and the release notes (CVVD_PACKAGE_MAINTAINER,
+# cvvd_metadata, the manual page's date and BUGS).
+include(${PROJECT_SOURCE_DIR}/cmake/Metadata.cmake)
+
 install(TARGETS cvvd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${data}/${CVVD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-configure_file(${data}/${CVVD_APP_ID}.metainfo.xml.in ${generated}/${CVVD_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${generated}/${CVVD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon: the SVG as drawn, and PNGs rendered from it at build time, so the
-# two cannot drift apart.
+# The icon: the SVG as drawn, and the PNGs rendered from the drawings at
+# build time (CMakeLists.txt, cmake/Icons.cmake) at every size.
 install(FILES ${data}/cvvd.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${CVVD_APP_ID}.svg)
-find_program(CVVD_RSVG_CONVERT rsvg-convert)
-if(CVVD_RSVG_CONVERT)
-  set(pngs)
-  foreach(size 48 128 256)
-    set(png ${generated}/icons/${size}/${CVVD_APP_ID}.png)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/icons/${size}
-      COMMAND ${CVVD_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${data}/cvvd.svg
-      DEPENDS ${data}/cvvd.svg
-      COMMENT "Rendering the ${size} pixel icon")
-    list(APPEND pngs ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+if(NOT TARGET cvvd_icons AND CVVD_DEBIAN_LAYOUT)
+  message(FATAL_ERROR "The package needs its icons: install rsvg-convert (Debian: librsvg2-bin)")
+elseif(TARGET cvvd_icons)
+  foreach(size ${CVVD_ICON_SIZES})
+    install(FILES ${CVVD_ICONS}/${size}/${CVVD_APP_ID}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
-  add_custom_target(cvvd_icons ALL DEPENDS ${pngs})
-else()
-  message(STATUS "rsvg-convert not found: only the scalable icon is installed")
 endif()
 
 configure_file(${data}/cvvd.6.in ${generated}/cvvd.6 @ONLY)
 
-option(CVVD_DEBIAN_LAYOUT
-  "Install as a Debian package wants it: compressed manual page, copyright and changelog" OFF)
 if(CVVD_DEBIAN_LAYOUT)
-  configure_file(${data}/changelog.in ${generated}/changelog @ONLY)
   set(compressed)
   foreach(file cvvd.6 changelog)
     add_custom_command(OUTPUT ${generated}/${file}.gz
@@ -60,7 +52,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME cvvd)
 set(CPACK_PACKAGE_VENDOR "The cvvd developers")
-set(CPACK_PACKAGE_CONTACT ${CVVD_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${CVVD_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated continuously variable valve duration mechanism")
 set(CPACK_PACKAGE_DESCRIPTION
   "One window shows a black reference valve-lift curve and a planar linkage that
@@ -74,7 +66,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CVVD_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CVVD_PACKAGE_MAINTAINER})
+# The field only where a homepage was given (cmake/Metadata.cmake).
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CVVD_HOMEPAGE})
+# The title bar on compositors that leave it to the program (GNOME, weston).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdecor-0-plugin-1-cairo)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from window_test import CAPTION  # noqa: E402
+from window_test import APP_ID, CAPTION  # noqa: E402
 from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
                       expected_points, program_path, shows_linkage, shows_window,
                       wait_until)
@@ -31,10 +31,10 @@ class WaylandProgram(Program):
     """The program in weston, with no DISPLAY: only Wayland is there. Its
     screenshots are its client area, cut from weston's picture."""
 
-    def __init__(self, weston, binary, debug_log=None):
+    def __init__(self, weston, binary, debug_log=None, env=None):
         self.weston = weston
         self.started = time.monotonic()
-        env = weston.env()
+        env = dict(weston.env(), **(env or {}))
         err = subprocess.PIPE
         if debug_log:
             env["WAYLAND_DEBUG"] = "client"  # every request, the title among them
@@ -100,16 +100,28 @@ class WaylandTest(unittest.TestCase):
         self.program = WaylandProgram(self.weston, program_path(), **kwargs)
         return self.program
 
-    def test_the_title_is_the_caption(self):
-        log = os.path.join(self.weston.runtime, "client.log")
-        self.start(debug_log=log)
+    def test_the_title_is_the_caption_and_the_app_id_its_menu_entry(self):
+        # The app_id names the desktop file, which the compositor takes the
+        # icon from; a class the user gives for X11 alone is SDL's for Wayland too.
+        cases = (({}, APP_ID), ({"SDL_VIDEO_X11_WMCLASS": "mine"}, "mine"))
+        for n, (env, app_id) in enumerate(cases):
+            with self.subTest(**env):
+                if self.program:
+                    self.program.stop()
+                log = os.path.join(self.weston.runtime, f"client-{n}.log")
+                self.start(debug_log=log, env=env)
 
-        def titles():
-            with open(log, encoding="utf-8", errors="replace") as f:
-                return [line.split('set_title("', 1)[1].rsplit('")', 1)[0]
-                        for line in f if "xdg_toplevel@" in line and ".set_title(" in line]
+                def requests():
+                    with open(log, encoding="utf-8", errors="replace") as f:
+                        found = {"set_title": [], "set_app_id": []}
+                        for line in f:
+                            for name, values in found.items():
+                                if "xdg_toplevel@" in line and f".{name}(" in line:
+                                    values.append(line.split(f'{name}("', 1)[1].rsplit('")', 1)[0])
+                        return found if all(found.values()) else None
 
-        self.assertEqual(wait_until(titles, 5, interval=0.05), [CAPTION])
+                self.assertEqual(wait_until(requests, 5, interval=0.05),
+                                 {"set_title": [CAPTION], "set_app_id": [app_id]})
 
     def test_picture_click_enter_and_esc(self):
         program = self.start()

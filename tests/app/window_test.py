@@ -4,9 +4,17 @@ import sys
 import time
 import unittest
 
+from PIL import Image
+from Xlib import Xatom
+
 sys.path.insert(0, os.path.dirname(__file__))
 from xharness import (BLACK, WHITE, Program, Xvfb, curve_shown, expected_points,  # noqa: E402
                       pixel_near, program_path)
+
+# The desktop file's name: docks match the window to its menu entry by it.
+APP_ID = "org.cvvd.Cvvd"
+# The icon's sizes compiled into the program, as the build renders them.
+WINDOW_ICON_SIZES = [16, 24, 32, 48, 128]
 
 # The caption as its parts are given: the blanks between them belong to it.
 CAPTION = (" " * 6 + "Quorin" + " " * 2 + "Continuously Variable Valve Duration ( CVVD )" +
@@ -80,6 +88,58 @@ class WindowTest(unittest.TestCase):
         grown = self.program.wait_for(lambda im: im.size == (1200, 800) and shows_curve(im) and
                                       all(im.getpixel(p) == WHITE for p in beyond))
         self.assertIsNotNone(grown, "the grown window did not show the curve on white")
+
+
+def window_icons(program):
+    """_NET_WM_ICON of the program's window as {size: [0xAARRGGBB, ...]}, in its order."""
+    d = program.x.display
+    prop = program.window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    values, icons = (list(prop.value) if prop else []), {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        icons[(width, height)] = values[2:2 + width * height]
+        del values[:2 + width * height]
+    return icons
+
+
+def rendered_icon(size):
+    """The PNG the build rendered at size, as 0xAARRGGBB values."""
+    path = os.path.join(os.environ["CVVD_ICONS"], str(size), f"{APP_ID}.png")
+    with Image.open(path) as image:
+        return [a << 24 | r << 16 | g << 8 | b for r, g, b, a in image.convert("RGBA").getdata()]
+
+
+class IdentityTest(unittest.TestCase):
+    """What a desktop knows the window by: its class, which names its menu entry, and its icon."""
+
+    def test_class_and_every_size_of_the_icon(self):
+        self.assertIn("CVVD_ICONS", os.environ, "built without its icon (no rsvg-convert)")
+        program = Program(XVFB, program_path())
+        try:
+            self.assertEqual(program.window.get_wm_class(), (APP_ID, APP_ID))
+            # Set before the window is shown: there as soon as it is.
+            icons = window_icons(program)
+            self.assertEqual(list(icons), [(n, n) for n in WINDOW_ICON_SIZES])
+            for size in WINDOW_ICON_SIZES:
+                with self.subTest(size=size):
+                    shown = icons[(size, size)]
+                    # Byte order and alpha as drawn: the PNG's pixels, every one.
+                    self.assertEqual(shown, rendered_icon(size))
+                    self.assertGreater(sum(1 for p in shown if p >> 24 == 0xFF), size * size // 2)
+        finally:
+            program.stop()
+
+    def test_a_class_the_user_gives_stands(self):
+        cases = (({"SDL_VIDEO_X11_WMCLASS": "mine"}, "mine"),
+                 ({"SDL_VIDEO_X11_WMCLASS": ""}, APP_ID),
+                 ({"SDL_VIDEO_WAYLAND_WMCLASS": "wayland's"}, APP_ID))
+        for env, wm_class in cases:
+            with self.subTest(**env):
+                program = Program(XVFB, program_path(), env=env)
+                try:
+                    self.assertEqual(program.window.get_wm_class(), (wm_class, wm_class))
+                finally:
+                    program.stop()
 
 
 if __name__ == "__main__":

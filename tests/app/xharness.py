@@ -77,14 +77,15 @@ def end(proc):
 class Program:
     """The program running on an Xvfb server."""
 
-    def __init__(self, xvfb, binary):
+    def __init__(self, xvfb, binary, env=None):
         self.x = xvfb
         self.started = time.monotonic()
         # A program built for another processor runs under the emulator CVVD_EMULATOR names
         # ("qemu-aarch64-static -L /"), in the same process: its pid is the program's.
         emulator = shlex.split(os.environ.get("CVVD_EMULATOR", ""))
         self.proc = subprocess.Popen(
-            ["env", "--default-signal=INT", *emulator, binary], env=xvfb.env(),
+            ["env", "--default-signal=INT", *emulator, binary],
+            env=dict(xvfb.env(), **(env or {})),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self._find_window()
 
