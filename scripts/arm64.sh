@@ -25,11 +25,8 @@ for t in window_test animation_window_test; do
     "$python" "tests/app/$t.py" -v
 done
 
-# The package; its files take the commit's time, so the same commit gives the
-# same bytes.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
-  export SOURCE_DATE_EPOCH=$epoch
-fi
+# The package; its files take the commit's time (lib.sh), so the same commit
+# gives the same bytes.
 out=build/linux-arm64-package
 build linux-arm64-package
 (cd "$out" && rm -f ./*.deb && cpack -G DEB >/dev/null)

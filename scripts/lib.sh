@@ -13,6 +13,13 @@ preset=release
 # This machine's own architecture: another one's packages may be there too.
 arch=$(dpkg --print-architecture)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/cvvd
+# What is built from one commit is the same to the byte: file times in the
+# packages and zips are the commit's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  export SOURCE_DATE_EPOCH=$epoch
+fi
+# The version the release carries, from the one place that says it.
+release_version=$(sed -n 's/^project(cvvd VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 # as_root COMMAND...: runs it as root, through sudo unless we are root.
 as_root() {
