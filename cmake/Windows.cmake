@@ -1,6 +1,8 @@
 # What makes cvvd.exe a Windows program of its own, compiled into it by the
 # resource compiler (mingw's windres): its icon, its version and publisher,
-# and its manifest.
+# and its manifest. And what a Windows user takes away, made by the target
+# cvvd_packages (cmake/WindowsPackages.cmake): the zip and the Windows
+# Installer package.
 enable_language(RC)
 include(${CMAKE_CURRENT_LIST_DIR}/Icons.cmake)
 
@@ -48,3 +50,54 @@ add_library(cvvd_windows_resources OBJECT ${generated}/cvvd.rc)
 set_property(TARGET cvvd_windows_resources PROPERTY COMPILE_OPTIONS "")
 set_property(SOURCE ${generated}/cvvd.rc PROPERTY OBJECT_DEPENDS ${icon} ${CVVD_MANIFEST})
 add_dependencies(cvvd_windows_resources cvvd_windows_icon)
+
+# The texts that go with the program, with Windows' line ends.
+function(cvvd_windows_text from to)
+  file(READ ${from} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  set(old "")
+  if(EXISTS ${to})
+    file(READ ${to} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${to} "${text}")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+endfunction()
+string(REGEX REPLACE "." "=" CVVD_README_RULE "${CVVD_PRODUCT} ${PROJECT_VERSION}")
+configure_file(${windows}/README.txt.in ${generated}/README.in.txt @ONLY)
+cvvd_windows_text(${generated}/README.in.txt ${generated}/README.txt)
+cvvd_windows_text(${PROJECT_SOURCE_DIR}/LICENSE ${generated}/LICENSE.txt)
+find_file(CVVD_SDL2_LICENCE LICENSE.txt PATHS ${SDL2_DIR}/../../../share/licenses/SDL2
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(CVVD_SDL2_LICENCE)
+  cvvd_windows_text(${CVVD_SDL2_LICENCE} ${generated}/SDL2-LICENSE.txt)
+endif()
+
+find_program(CVVD_ZIP zip)
+find_program(CVVD_WIXL wixl)
+if(CVVD_ZIP AND CVVD_SDL2_LICENCE AND icon)
+  # cvvd_packages(TARGET VERSION OUT COMMENT): the target that makes them.
+  function(cvvd_packages target version out comment)
+    add_custom_target(${target}
+      COMMAND ${CMAKE_COMMAND} -DVERSION=${version} -DSOURCE=${PROJECT_SOURCE_DIR}
+              -DPROGRAM=$<TARGET_FILE:cvvd> -DLIBRARY=$<TARGET_FILE:SDL2::SDL2>
+              -DTEXTS=${generated} -DICON=${icon} -DOUT=${out}
+              -DSTRIP=${CMAKE_STRIP} -DZIP=${CVVD_ZIP} -DWIXL=${CVVD_WIXL}
+              -DPYTHON=${CVVD_PYTHON} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WindowsPackages.cmake
+      DEPENDS cvvd ${icon}
+      BYPRODUCTS ${out}/cvvd-windows-x86_64.zip ${out}/cvvd-${version}-x64.msi
+      COMMENT ${comment}
+      VERBATIM)
+  endfunction()
+  cvvd_packages(cvvd_packages ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}
+    "Making the zip and the Windows Installer package")
+  # The same files as the next version's package, for the tests to upgrade to.
+  math(EXPR patch "${PROJECT_VERSION_PATCH} + 1")
+  set(CVVD_NEXT_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
+  cvvd_packages(cvvd_upgrade_package ${CVVD_NEXT_VERSION} ${PROJECT_BINARY_DIR}/upgrade
+    "Making a package of the next version, to upgrade to")
+else()
+  message(STATUS "zip, SDL2's licence or the icon missing: no Windows packages (cvvd_packages)")
+endif()
