@@ -313,9 +313,9 @@ class StartTest(unittest.TestCase):
                                     cwd=os.path.dirname(self.exe), stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                box = wait_until(lambda: proc.poll() is None and window_titled(xvfb.display,
-                                                                                "cvvd"), 60, 0.1)
-                self.assertIsNotNone(box, f"no message box (status {proc.poll()})")
+                box = wait_until(lambda: window_titled(xvfb.display, "cvvd")
+                                 if proc.poll() is None else "ended", 60, 0.1)
+                self.assertNotIn(box, (None, "ended"), f"no message box (status {proc.poll()})")
                 subprocess.run(["xdotool", "windowfocus", "--sync", str(box.id), "key", "Return"],
                                env=xvfb.env(), check=True, timeout=60)
                 self.assertEqual(proc.wait(30), 1)
