@@ -1,4 +1,4 @@
-// The desktop's window systems: X11, Wayland and Windows, told apart by the
+// The free desktops' window systems: X11 and Wayland, told apart by the
 // video driver SDL chose.
 #include <SDL.h>
 
@@ -23,9 +23,8 @@ bool DriverIs(const char* name) {
 
 }  // namespace
 
-// The density is the desktop's own setting: Xft.dpi on X11, the monitor's
-// on Windows; on Wayland the output's scale, seen only once the window is
-// there (PickSeams).
+// The density is the desktop's own setting: Xft.dpi on X11; on Wayland the
+// output's scale, seen only once the window is there (PickSeams).
 Desktop InspectDesktop() {
   double dpi = 96;
   if (DriverIs("x11")) {
@@ -34,12 +33,6 @@ Desktop InspectDesktop() {
     // drivers it would leave the window no surface at all.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     dpi = InspectX11Desktop();
-  } else if (DriverIs("windows")) {
-    float horizontal = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24 &&
-        horizontal <= 960) {
-      dpi = horizontal;  // the monitor's, as the system reports it
-    }
   }
   return {dpi, true};
 }
@@ -90,13 +83,14 @@ Seams PickSeams(SDL_Window* window, double dpi) {
 }
 
 bool MessageBoxCanBeAnswered() {
-#ifdef _WIN32
-  return true;  // a Windows desktop always can
-#else
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   const char* session = std::getenv("DESKTOP_SESSION");
   return (desktop != nullptr && *desktop != '\0') || (session != nullptr && *session != '\0');
-#endif
+}
+
+// A terminal, or the session's log.
+bool ReachStandardError() {
+  return true;
 }
 
 }  // namespace cvvd

@@ -19,12 +19,19 @@ namespace cvvd {
 
 namespace {
 
-int ReportFault(const std::string& what) {
-  const std::string message = "cvvd: run-time fault: " + what;
-  WriteProgramLine(message);
-  if (MessageBoxCanBeAnswered()) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "cvvd", message.c_str(), nullptr);
+// One of the program's lines, on standard error, and in a message box as
+// well where nobody sees standard error, or when it is a fault, which must
+// not pass unseen.
+void Tell(const std::string& line, bool fault) {
+  const bool seen = ReachStandardError();
+  WriteProgramLine(line);
+  if ((fault || !seen) && MessageBoxCanBeAnswered()) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "cvvd", line.c_str(), nullptr);
   }
+}
+
+int ReportFault(const std::string& what) {
+  Tell("cvvd: run-time fault: " + what, true);
   return 2;
 }
 
@@ -71,10 +78,10 @@ int RunProgram(Variant& variant) {
     Run(variant);
     return 0;
   } catch (const NoWindow& e) {
-    WriteProgramLine(CannotOpenLine(e.what()));
+    Tell(CannotOpenLine(e.what()), false);
     return 1;
   } catch (const LostWindow& e) {
-    WriteProgramLine(LostLine(e.what()));
+    Tell(LostLine(e.what()), false);
     return 1;
   } catch (const std::exception& e) {
     return ReportFault(e.what());

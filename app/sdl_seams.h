@@ -69,5 +69,9 @@ Seams PickSeams(SDL_Window* window, double dpi);
 // Whether a message box would be seen and answered: under a bare X server
 // it would wait for ever.
 bool MessageBoxCanBeAnswered();
+// Readies standard error for one of the program's lines, as it is about to
+// be written, and returns whether anyone sees it there; where nobody does,
+// the program shows the line in a message box too.
+bool ReachStandardError();
 
 }  // namespace cvvd

@@ -55,4 +55,8 @@ bool MessageBoxCanBeAnswered() {
   return false;
 }
 
+bool ReachStandardError() {
+  return true;
+}
+
 }  // namespace cvvd

@@ -14,8 +14,9 @@
 #   package  makes the Debian package, checks it and its files with the
 #            field's validators, and starts the program from it under Xvfb
 #   windows  cross-builds cvvd.exe for 64-bit Windows, runs the headless
-#            tests under wine, makes cvvd-windows-x86_64.zip and runs the
-#            program from it under wine on Xvfb
+#            tests under wine, makes cvvd-windows-x86_64.zip and the Windows
+#            Installer package, and runs the program from each under wine
+#            on Xvfb
 #   web      builds the program as a web page with Emscripten, makes
 #            cvvd-web.zip and tests the page from it in headless Chromium
 #   arm64    cross-builds the program for 64-bit Arm Linux, runs its

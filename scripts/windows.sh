@@ -2,8 +2,9 @@
 # dev.sh windows: cvvd.exe cross-built with mingw-w64, against SDL2 and
 # GoogleTest built for Windows from the sources of the very versions this
 # machine's Debian has (into build/windows-deps, once); its headless tests
-# under wine, the zip a Windows user takes away, and the program run from it,
-# unzipped, under wine on Xvfb.
+# under wine; the zip and the Windows Installer package a Windows user takes
+# away, and the program run from each under wine on Xvfb: unzipped, and
+# installed (and removed again) in a wine prefix of its own.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window windows
@@ -11,15 +12,17 @@ echo "== the Windows build, under wine"
 deps=$PWD/build/windows-deps
 toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake
 
-# SDL2, built again when Debian's SDL2 moved on.
+# SDL2, built again when Debian's SDL2 moved on. SDL2.dll names its sources
+# in its messages: as SDL2/..., not where they were built, so that the
+# release holds the same bytes wherever it is built.
 windows_sdl2() {
-  local version=$1 src=$deps/sdl2.src
-  [ "$(cat "$deps/sdl2/version" 2>/dev/null)" = "$version" ] && return 0
+  local version=$1 src=$deps/sdl2.src stamp="$1, source paths mapped"
+  [ "$(cat "$deps/sdl2/version" 2>/dev/null)" = "$stamp" ] && return 0
   echo "building SDL2 $version for Windows"
   sdl2_source "$version" "$src"
   install_built "$deps/sdl2" cmake -S "$src" "$toolchain" -DSDL_TEST=OFF -DSDL_SHARED=ON \
-    -DSDL_STATIC=OFF
-  echo "$version" >"$deps/sdl2/version"
+    -DSDL_STATIC=OFF "-DCMAKE_C_FLAGS=-ffile-prefix-map=$src=SDL2"
+  echo "$stamp" >"$deps/sdl2/version"
   rm -rf "$src"
 }
 
@@ -41,18 +44,34 @@ locked "$deps/sdl2.lock" windows_sdl2 "$version"
 locked "$deps/gtest.lock" windows_gtest
 export WINEPREFIX=$deps/wine WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 locked "$deps/wine.lock" wine_prefix
+# One server for the whole step, and the prefix's services started once:
+# Debian's server ends with its last program, and every test would start
+# them again, for seconds. They keep the standard streams of the program that
+# starts them, and would hold a test's open: started here with none. (A
+# server that is there already stays as it is.)
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k || true' EXIT
+wine wineboot </dev/null >/dev/null 2>&1
 
 cmake --workflow --preset windows
 out=build/windows
-rm -rf "$out/zip" "$out/cvvd-windows-x86_64.zip"
-mkdir -p "$out/zip"
-cp "$out/cvvd.exe" "$out/SDL2.dll" "$out/zip/"
-cp LICENSE "$out/zip/LICENSE.txt"
-cp "$deps/sdl2/share/licenses/SDL2/LICENSE.txt" "$out/zip/SDL2-LICENSE.txt"
-(cd "$out/zip" && zip -q -X ../cvvd-windows-x86_64.zip ./*)
+# The zip and the Windows Installer package (cmake/WindowsPackages.cmake), and
+# a package of the next version for the tests to upgrade to.
+cmake --build --preset windows --target cvvd_packages cvvd_upgrade_package
+release=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release-x64.msi
 # Where the Linux program puts the curve, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
-CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
-  "$(cvvd_python "$out")" tests/app/windows_window_test.py "$out/cvvd-windows-x86_64.zip" -v
-wineserver -k || true
-echo "Windows zip $out/cvvd-windows-x86_64.zip: checked"
+export CVVD_POINTS=build/$preset/tests/cvvd_expected_points
+python=$(cvvd_python "$out")
+tests=(tests/app/windows_window_test.py "$zip" "$msi" "$release" "$out"/upgrade/cvvd-*-x64.msi)
+# The installer's tests have a wine prefix of their own: they run beside the
+# others, and are waited for whatever the others give.
+"$python" "${tests[@]}" --installer -v >"$out/installer-tests.log" 2>&1 &
+installer=$!
+status=0
+"$python" "${tests[@]}" --others -v || status=$?
+wait "$installer" || status=$?
+cat "$out/installer-tests.log"
+((status == 0))
+echo "Windows zip $zip ($(stat -c %s "$zip") bytes) and package $msi ($(stat -c %s "$msi") bytes): checked"

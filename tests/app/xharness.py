@@ -174,6 +174,79 @@ class Program:
                 stream.close()
 
 
+def wine_env(env, prefix=None):
+    """env for wine: the prefix given (else the environment's WINEPREFIX), wine's own messages
+    off and its menu builder kept out."""
+    env = dict(env, WINEDEBUG=env.get("WINEDEBUG", "-all"),
+               WINEDLLOVERRIDES=env.get("WINEDLLOVERRIDES", "winemenubuilder.exe=d"))
+    if prefix:
+        env["WINEPREFIX"] = prefix
+    return env
+
+
+class WineProgram(Program):
+    """A Windows program under wine on an Xvfb server: wine EXE, started in the exe's folder, or
+    wine with the arguments given. Its X window is found by its title."""
+
+    def __init__(self, xvfb, exe, caption, prefix=None, env=None, timeout=60):
+        self.x = xvfb
+        self.started = time.monotonic()
+        args = [exe] if isinstance(exe, str) else list(exe)
+        folder = os.path.dirname(args[0]) if os.path.isabs(args[0]) else None
+        env = wine_env(env or xvfb.env(), prefix)
+        for attempt in range(2):
+            self.proc = subprocess.Popen(["env", "--default-signal=INT", "wine", *args], env=env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, cwd=folder)
+            try:
+                self.window = self._find_by_title(caption, timeout)
+                return
+            except WineServerGone:
+                if attempt:
+                    raise
+
+    def _find_by_title(self, caption, timeout):
+        def found():
+            if self.proc.poll() is not None:
+                said = self.proc.stderr.read().decode()
+                # Started as the prefix's server was ending: wine's own race, not the program's.
+                raise (WineServerGone if "wine client error" in said else RuntimeError)(
+                    "wine exited: " + said)
+            return window_titled(self.x.display, caption)
+
+        window = wait_until(found, timeout, interval=0.1)
+        if window is None:
+            self.stop()
+            raise RuntimeError("no window with the caption appeared")
+        return window
+
+
+class WineServerGone(RuntimeError):
+    pass
+
+
+def titled_windows(d):
+    """The viewable top-level windows of the display d that have a title, with it."""
+    found = []
+    for child in d.screen().root.query_tree().children:
+        try:
+            if child.get_attributes().map_state != X.IsViewable:
+                continue
+            prop = child.get_full_property(d.intern_atom("_NET_WM_NAME"),
+                                           d.intern_atom("UTF8_STRING"))
+            name = prop.value if prop is not None else child.get_wm_name()
+            if name:
+                found.append((child, name.decode("utf-8") if isinstance(name, bytes) else name))
+        except (error.BadWindow, error.BadDrawable):  # windows come and go
+            continue
+    return found
+
+
+def window_titled(d, title):
+    """A viewable top-level window of the display d with that title, or None."""
+    return next((window for window, name in titled_windows(d) if name == title), None)
+
+
 class Weston:
     """A Wayland compositor, weston, shown as a window of an Xvfb server. The
     program runs in it as a native Wayland client (no DISPLAY), and xdotool

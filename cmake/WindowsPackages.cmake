@@ -1,0 +1,83 @@
+# Run by the target cvvd_packages (cmake -P, with what cmake/Windows.cmake
+# passes): the folder a Windows user gets, cvvd-VERSION/, with the stripped
+# program and library and the texts; zipped as cvvd-windows-x86_64.zip, and
+# packed by wixl (msitools) as the Windows Installer package
+# cvvd-VERSION-x64.msi. Made again from the same build, both have the same
+# bytes: the files' times, and the binaries' own time stamps, are
+# SOURCE_DATE_EPOCH's where it is set, else the last commit's; the order of
+# the files is fixed, and so are the package's codes.
+cmake_minimum_required(VERSION 3.22)
+
+set(epoch $ENV{SOURCE_DATE_EPOCH})
+if(NOT epoch MATCHES "^[0-9]+$")
+  execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT epoch MATCHES "^[0-9]+$")
+  set(epoch 315532800)  # 1980-01-01, the earliest time a zip holds
+endif()
+
+set(packages ${OUT}/packages)
+set(name cvvd-${VERSION})
+set(folder ${packages}/${name})
+file(REMOVE_RECURSE ${packages})
+file(MAKE_DIRECTORY ${folder})
+
+# In the order the zip lists them.
+set(files cvvd.exe SDL2.dll README.txt LICENSE.txt SDL2-LICENSE.txt)
+foreach(binary PROGRAM LIBRARY)
+  get_filename_component(file ${${binary}} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                          ${STRIP} --strip-all -o ${folder}/${file} ${${binary}}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+foreach(text README.txt LICENSE.txt SDL2-LICENSE.txt)
+  file(COPY_FILE ${TEXTS}/${text} ${folder}/${text})
+endforeach()
+file(COPY_FILE ${ICON} ${packages}/cvvd.ico)
+
+set(entries ${name}/)
+foreach(file ${files})
+  file(CHMOD ${folder}/${file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND entries ${name}/${file})
+endforeach()
+file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+execute_process(COMMAND touch -d @${epoch} ${entries} cvvd.ico WORKING_DIRECTORY ${packages}
+  COMMAND_ERROR_IS_FATAL ANY)
+
+# -X: no extra fields (owners, times beyond the one); the times as UTC.
+set(zip ${OUT}/cvvd-windows-x86_64.zip)
+file(REMOVE ${zip})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -X -9 -q ${zip} ${entries}
+  WORKING_DIRECTORY ${packages} COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "Made ${zip}")
+
+if(NOT WIXL)
+  message(STATUS "wixl (msitools) not found: no Windows Installer package")
+  return()
+endif()
+# The product's code is the version's own, so that a newer version's
+# package replaces it (MajorUpgrade); the package's code is its contents'
+# (wixl ignores Package/@Id: msi_summary.py sets it).
+set(namespace 5A809351-9D28-4F8C-A31F-6C3F2C26CEEA)
+string(UUID product NAMESPACE ${namespace} NAME "product ${VERSION}" TYPE SHA1 UPPER)
+set(contents "${VERSION}")
+foreach(file ${files})
+  file(SHA256 ${folder}/${file} hash)
+  string(APPEND contents " ${file} ${hash}")
+endforeach()
+file(SHA256 ${SOURCE}/windows/cvvd.wxs hash)
+string(UUID package NAMESPACE ${namespace} NAME "package ${contents} ${hash}" TYPE SHA1 UPPER)
+set(msi ${OUT}/cvvd-${VERSION}-x64.msi)
+file(REMOVE ${msi})
+# wixl wants the files' places relative to where it runs.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                        ${WIXL} -a x64 -D Version=${VERSION} -D ProductCode=${product}
+                        -D Files=${name} -o ${msi}
+                        ${SOURCE}/windows/cvvd.wxs
+                WORKING_DIRECTORY ${packages} COMMAND_ERROR_IS_FATAL ANY)
+# What wixl leaves to chance: the package's code and its times.
+execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/msi_summary.py ${msi} ${package} ${epoch}
+  COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "Made ${msi}")
