@@ -22,10 +22,14 @@
 #   arm64    cross-builds the program for 64-bit Arm Linux, runs its
 #            headless tests and its window under qemu-user, makes
 #            cvvd_VERSION_arm64.deb, checks it and runs the program from it
+#   release  package, windows, web and arm64, then every artifact gathered
+#            into dist/ with the version in its name, and SHA256SUMS
+#   reproduce  the release built again from a clone of the commit, in a
+#            folder of its own, and its SHA256SUMS compared with dist/'s
 source "$(dirname "$0")/lib.sh"
 
 case ${1:-run} in
-  test | package | windows | web | arm64) exec bash "scripts/$1.sh" ;;
+  test | package | windows | web | arm64 | release | reproduce) exec bash "scripts/$1.sh" ;;
   run)
     bash scripts/deps.sh build
     build "$preset" --target cvvd

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # dev.sh test: every test in the normal build, then in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the headless tests under
-# valgrind, then the Debian package, the Windows build, the web page and the
-# arm64 build. Each stage installs what it needs as it begins.
+# valgrind, then the release (dev.sh release): the Debian packages for amd64
+# and arm64, the Windows zip and installer and the web page, each tested
+# from what a user takes away. Each stage installs what it needs as it
+# begins.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window
@@ -20,7 +22,6 @@ for t in cvvd_sim_tests cvvd_app_tests; do
     "build/$preset/tests/$t" --gtest_brief=1 --gtest_filter=-DeferredDrawing.*:LongRun.*
 done
 
-bash scripts/package.sh
-bash scripts/windows.sh
-bash scripts/web.sh
-bash scripts/arm64.sh
+# Every artifact of the release, each tested from itself, gathered into
+# dist/ with their sums.
+bash scripts/release.sh
