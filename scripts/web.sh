@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # dev.sh web: the program built as a web page with Emscripten, zipped as
 # cvvd-web.zip, and the page tested from the zip, served on 127.0.0.1, in
-# headless Chromium; with it the counting build, for the pace.
+# Chromium, Firefox and WebKit; with it the counting build, for the pace,
+# and the floor build that the measuring script compares with.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window web
 echo "== the web page, in headless Chromium"
 version=$(sdl2_version)
-export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-$version
+# SDL2 with only what the page uses, video and events: the folder's name
+# says so, so it never mixes with a build of every subsystem.
+export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-video-events-$version
 export EM_CACHE=$CVVD_EM_CACHE
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # Debian's acorn, whatever node is on PATH
 
@@ -26,8 +29,13 @@ web_sdl2() {
   [ -f "$CVVD_WEB_SDL2/lib/libSDL2.a" ] && return 0
   echo "building SDL2 $version with Emscripten (a few minutes, once)"
   sdl2_source "$version" "$src"
+  local off=() sub
+  for sub in AUDIO RENDER JOYSTICK HAPTIC HIDAPI POWER FILE LOADSO FILESYSTEM SENSOR \
+    LOCALE MISC OPENGL OPENGLES DUMMYVIDEO OFFSCREEN DISKAUDIO DUMMYAUDIO; do
+    off+=("-DSDL_$sub=OFF")
+  done
   install_built "$CVVD_WEB_SDL2" emcmake cmake -S "$src" -DSDL_TEST=OFF -DSDL_SHARED=OFF \
-    -DSDL_STATIC=ON
+    -DSDL_STATIC=ON "${off[@]}"
   rm -rf "$src"
 }
 
@@ -36,13 +44,54 @@ locked "$CVVD_WEB_SDL2.lock" web_sdl2
 
 build web
 out=build/web
-rm -rf "$out/zip" "$out/counting" "$out/cvvd-web.zip"
-mkdir -p "$out/zip" "$out/counting"
-cp web/index.html "$out/cvvd.js" "$out/cvvd.wasm" "$out/zip/"
+rm -rf "$out/zip" "$out/counting" "$out/measure" "$out/cvvd-web.zip"
+mkdir -p "$out/zip" "$out/counting" "$out/measure"
+# The page, its worker (named for this build's files, so a new build's
+# worker takes the new ones), its manifest and icons, and gzip copies of the
+# program for servers that serve those.
+cp web/index.html web/page.css web/page.js web/manifest.webmanifest "$out/cvvd.js" \
+  "$out/cvvd.wasm" "$out/zip/"
+cp data/cvvd.svg "$out/zip/icon.svg"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" data/cvvd.svg -o "$out/zip/icon-$size.png"
+done
+files=$(cd "$out/zip" && cat ./* | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$files/" web/sw.js >"$out/zip/sw.js"
+gzip -9 -n -k "$out/zip/cvvd.js" "$out/zip/cvvd.wasm"
 (cd "$out/zip" && zip -q -X ../cvvd-web.zip ./*)
 cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
+# What the measuring script compares: the page, the floor build's page and
+# the plain floor page.
+cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* "$out/measure/"
 # Where the Linux program puts the curve and the trace, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
-CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
-  "$(cvvd_python "build/$preset")" tests/web/web_test.py "$out/cvvd-web.zip" "$out/counting" -v
+# The page's tests in node: puppeteer-core for Firefox, axe-core; from the
+# lock file, checked against its hashes, no install scripts run, no browser
+# downloaded. Kept in the cache by the lock file's hash.
+modules=$cache/web-node-$(sha256sum tests/web/package-lock.json | cut -c1-16)
+web_node() {
+  [ -d "$modules/node_modules" ] && return 0
+  rm -rf "$modules.new"
+  mkdir -p "$modules.new"
+  cp tests/web/package.json tests/web/package-lock.json "$modules.new/"
+  (cd "$modules.new" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
+    --loglevel=error >/dev/null)
+  mv "$modules.new" "$modules"
+}
+locked "$modules.lock" web_node
+export CVVD_NODE_MODULES=$modules/node_modules
+python=$(cvvd_python "build/$preset")
+# The engines' suites at once, each to its own log, shown when all are done.
+pids=()
+for engine in chromium firefox webkit; do
+  CVVD_POINTS=build/$preset/tests/cvvd_expected_points "$python" tests/web/web_test.py \
+    --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v >"$out/test-$engine.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+cat "$out"/test-*.log
+((failed == 0)) || { echo "web page: a suite failed" >&2; exit 1; }
 echo "web page $out/cvvd-web.zip: checked"
