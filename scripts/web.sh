@@ -8,9 +8,11 @@ source "$(dirname "$0")/lib.sh"
 bash scripts/deps.sh build unit window web
 echo "== the web page, in headless Chromium"
 version=$(sdl2_version)
-# SDL2 with only what the page uses, video and events: the folder's name
-# says so, so it never mixes with a build of every subsystem.
-export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-video-events-$version
+# SDL2 with only what the page uses, video and events, lean (none of its
+# blitters, RLE or YUV conversions: the page presents on its own) and made
+# small: the folder's name says so, so it never mixes with a build of
+# every subsystem.
+export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-video-events-lean-Oz-$version
 export EM_CACHE=$CVVD_EM_CACHE
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # Debian's acorn, whatever node is on PATH
 
@@ -35,12 +37,41 @@ web_sdl2() {
     off+=("-DSDL_$sub=OFF")
   done
   install_built "$CVVD_WEB_SDL2" emcmake cmake -S "$src" -DSDL_TEST=OFF -DSDL_SHARED=OFF \
-    -DSDL_STATIC=ON "${off[@]}"
+    -DSDL_STATIC=ON "${off[@]}" -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
+    "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG"
   rm -rf "$src"
+}
+
+# npm_tools FOLDER: installs, from the package.json and package-lock.json
+# in FOLDER, what they name into the cache, kept by the lock file's hash,
+# and prints where its node_modules are. Checked against the lock file's
+# hashes, no install scripts run, no browser downloaded.
+npm_tools() {
+  local into
+  into=$cache/npm-$(basename "$1")-$(sha256sum <"$1/package-lock.json" | cut -c1-16)
+  locked "$into.lock" npm_install "$1" "$into" >&2
+  echo "$into/node_modules"
+}
+npm_install() {
+  [ -d "$2/node_modules" ] && return 0
+  echo "installing $1's node packages into $2"
+  rm -rf "$2.new"
+  mkdir -p "$2.new"
+  cp "$1/package.json" "$1/package-lock.json" "$2.new/"
+  (cd "$2.new" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
+    --loglevel=error >/dev/null)
+  mv "$2.new" "$2"
 }
 
 locked "$EM_CACHE.lock" em_cache
 locked "$CVVD_WEB_SDL2.lock" web_sdl2
+# The closure compiler makes the page's js small; without it the page is
+# built all the same, only larger.
+if closure=$(npm_tools web/closure); then
+  export EM_CLOSURE_COMPILER=$closure/.bin/google-closure-compiler
+else
+  echo "no closure compiler: the page's js is left as Emscripten writes it"
+fi
 
 build web
 out=build/web
@@ -65,21 +96,9 @@ cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
 cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* "$out/measure/"
 # Where the Linux program puts the curve and the trace, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
-# The page's tests in node: puppeteer-core for Firefox, axe-core; from the
-# lock file, checked against its hashes, no install scripts run, no browser
-# downloaded. Kept in the cache by the lock file's hash.
-modules=$cache/web-node-$(sha256sum tests/web/package-lock.json | cut -c1-16)
-web_node() {
-  [ -d "$modules/node_modules" ] && return 0
-  rm -rf "$modules.new"
-  mkdir -p "$modules.new"
-  cp tests/web/package.json tests/web/package-lock.json "$modules.new/"
-  (cd "$modules.new" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
-    --loglevel=error >/dev/null)
-  mv "$modules.new" "$modules"
-}
-locked "$modules.lock" web_node
-export CVVD_NODE_MODULES=$modules/node_modules
+# The page's tests in node: puppeteer-core for Firefox, axe-core.
+CVVD_NODE_MODULES=$(npm_tools tests/web)
+export CVVD_NODE_MODULES
 python=$(cvvd_python "build/$preset")
 # The engines' suites at once, each to its own log, shown when all are done.
 pids=()

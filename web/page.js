@@ -34,6 +34,17 @@
   buttons.clear.addEventListener("click", function () { Module["_cvvd_press_key"](13); });
   buttons.quit.addEventListener("click", function () { Module["_cvvd_press_key"](27); });
 
+  // Once opened, the page opens again with no network. Its worker is asked
+  // for only once the picture shows: its copy of the files must not slow
+  // the first start on a slow network.
+  function keepOffline() {
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.register("sw.js").catch(function (error) {
+        console.error("no offline copy: " + error);
+      });
+    }
+  }
+
   // What Esc left: the picture white, at its size, through whichever
   // context the canvas has (SDL gives the canvas back at no size at all).
   function leaveWhite() {
@@ -78,6 +89,7 @@
     onFirstPicture: function () {
       document.getElementById("loading").hidden = true;
       enable(true);
+      keepOffline();
     },
     onState: say,
   };
@@ -97,10 +109,4 @@
   const script = document.createElement("script");
   script.src = "cvvd.js";
   document.body.appendChild(script);
-  // Once opened, the page opens again with no network.
-  if ("serviceWorker" in navigator) {
-    window.addEventListener("load", function () {
-      navigator.serviceWorker.register("sw.js").catch(function () {});
-    });
-  }
 })();

@@ -19,9 +19,14 @@ async function main() {
       "layout.css.devPixelsPerPx": String(setup.ratio || 1),
       "dom.w3c_touch_events.enabled": setup.touch ? 1 : 0,
       "browser.shell.checkDefaultBrowser": false,
+      // A headless window never has the system's focus: its page has it all the same.
+      "focusmanager.testmode": true,
     },
   });
-  const page = (await browser.pages())[0] || (await browser.newPage());
+  // A page of its own, brought to the front: the first one never has the
+  // focus in a headless window.
+  const page = await browser.newPage();
+  await page.bringToFront();
   await page.setViewport({
     width: setup.width || 1100,
     height: setup.height || 900,

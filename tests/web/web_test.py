@@ -12,14 +12,12 @@ usage: python3 tests/web/web_test.py [--engine=chromium|firefox|webkit] ZIP [COU
 """
 import base64
 import functools
-import http.server
 import io
 import math
 import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zipfile
@@ -29,6 +27,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
 sys.path.insert(0, os.path.dirname(__file__))
 from engines import ENGINES, open_engine, wait_until  # noqa: E402
+from site_server import Site  # noqa: E402
 from window_test import CAPTION  # noqa: E402
 from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
                       shows_linkage)
@@ -36,51 +35,6 @@ from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_poin
 ENGINE = "chromium"
 ZIP_FILES = ["cvvd.js", "cvvd.js.gz", "cvvd.wasm", "cvvd.wasm.gz", "icon-192.png", "icon-512.png",
              "icon.svg", "index.html", "manifest.webmanifest", "page.css", "page.js", "sw.js"]
-
-
-class Site:
-    """A folder served on 127.0.0.1, on a free port, from a thread. A file with a .gz copy goes
-    as that copy, with Content-Encoding: gzip, to a browser that takes it; files asked for and
-    not there are kept in missing; delays holds seconds to wait before sending a file."""
-
-    def __init__(self, folder, delays=None):
-        site = self
-        self.missing, self.gzipped, self.delays = [], [], dict(delays or {})
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                                  **{".wasm": "application/wasm",
-                                     ".webmanifest": "application/manifest+json",
-                                     ".js": "text/javascript"})
-
-            def log_message(self, *args):
-                pass
-
-            def send_head(self):
-                name = self.path.split("?", 1)[0].lstrip("/") or "index.html"
-                time.sleep(site.delays.get(name, 0))
-                packed = os.path.join(folder, name + ".gz")
-                if "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(packed):
-                    site.gzipped.append(name)
-                    f = open(packed, "rb")
-                    self.send_response(200)
-                    self.send_header("Content-Type", self.guess_type(name))
-                    self.send_header("Content-Encoding", "gzip")
-                    self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
-                    self.end_headers()
-                    return f
-                if not os.path.exists(os.path.join(folder, name)):
-                    site.missing.append(name)
-                return super().send_head()
-
-        handler = functools.partial(Handler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 # The canvas's pixels, as every engine gives them: drawn onto a 2D canvas and read back.
@@ -341,8 +295,6 @@ class Keyboard(PageCases, unittest.TestCase):
     """Tab reaches the buttons, with the focus shown, and Enter on one is that button's."""
 
     def test_tab_to_the_buttons_and_enter_on_quit(self):
-        if ENGINE == "webkit":
-            self.skipTest("WebKitGTK's driver sends Tab to the page, not to focus moves")
         self.wait_for_linkage()
         self.page.key("Tab")
         self.assertEqual(self.page.run("return document.activeElement.id"), "clear")
@@ -433,8 +385,6 @@ class Offline(unittest.TestCase):
     asks for no file it does not have."""
 
     def test_loading_then_offline(self):
-        if ENGINE == "webkit":
-            self.skipTest("MiniBrowser keeps no service workers under automation")
         site = Site(FOLDER, delays={"cvvd.wasm": 1.5})
         page = open_engine(ENGINE, PROFILES)
         try:
