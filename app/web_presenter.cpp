@@ -11,6 +11,7 @@ namespace {
 // The page's canvas element takes the picture's size in pixels and shows it
 // at that many device pixels; its 2D context is opaque, so nothing behind
 // it is ever blended in.
+// clang-format off
 EM_JS(void, cvvd_picture_open, (int width, int height), {
   const canvas = Module["canvas"];
   const ratio = window.devicePixelRatio || 1;
@@ -25,10 +26,12 @@ EM_JS(void, cvvd_picture_open, (int width, int height), {
     image : null,
   };
 });
+// clang-format on
 
 // Puts the rectangles (x, y, width, height each) of the copy at `pixels`
 // onto the canvas. The ImageData is a view of the program's memory, made
 // again only when that memory has grown (its buffer is then a new one).
+// clang-format off
 EM_JS(void, cvvd_picture_put, (const void* pixels, const int* rects, int count, int first), {
   const picture = Module["picture"];
   if (!picture.image || picture.image.data.buffer !== HEAPU8.buffer) {
@@ -45,9 +48,11 @@ EM_JS(void, cvvd_picture_put, (const void* pixels, const int* rects, int count, 
     if (Module["onFirstPicture"]) Module["onFirstPicture"]();
   }
 });
+// clang-format on
 
 // Where the canvas's own pixels are (0x00RRGGBB, `stride` to a row), so
 // that a check can compare the page's picture with them.
+// clang-format off
 EM_JS(void, cvvd_picture_source, (const void* pixels, int stride), {
   const picture = Module["picture"];
   Module["canvasPixels"] = function() {
@@ -65,6 +70,7 @@ EM_JS(void, cvvd_picture_source, (const void* pixels, int stride), {
     return out;
   };
 });
+// clang-format on
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 

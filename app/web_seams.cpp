@@ -19,19 +19,23 @@ namespace {
 // 2 and room for 960 CSS pixels that is 192 dpi; on a phone 372 CSS pixels
 // wide at ratio 3, 111. Whole dots per inch, so the mapping is the one the
 // desktop has at that density.
+// clang-format off
 EM_JS(int, cvvd_page_dpi, (int desktop_width), {
   const ratio = window.devicePixelRatio || 1;
   const box = Module["canvas"].parentElement;
-  const room = box && box.clientWidth > 0 ? Math.min(box.clientWidth, desktop_width) : desktop_width;
+  const room = Math.min(box && box.clientWidth > 0 ? box.clientWidth : desktop_width,
+                        desktop_width);
   Module["dpi"] = Math.max(24, Math.floor(96 * ratio * room / desktop_width));
   return Module["dpi"];
 });
+// clang-format on
 
 // Sleeps until input comes or, given ms >= 0, until that many milliseconds
 // have passed; resolves to 1 for input. The page's own listeners end the
 // wait, in their capture phase, so they see every key, press and tap before
 // SDL's handlers do; the program wakes only after SDL has queued the event
 // (a task later). No input, no wake-up: while held there is no timer.
+// clang-format off
 EM_ASYNC_JS(int, cvvd_wait_for_input, (double ms), {
   const input = Module["input"] || (Module["input"] = (function() {
     const state = {wake : null};
@@ -58,12 +62,15 @@ EM_ASYNC_JS(int, cvvd_wait_for_input, (double ms), {
       }, ms);
     }
   });
+  // clang-format on
 });
 
 // The short status line the page reads out: "running" or "suspended".
+// clang-format off
 EM_JS(void, cvvd_page_state, (int held), {
   if (Module["onState"]) Module["onState"](held ? "suspended" : "running");
 });
+// clang-format on
 
 class WebEvents final : public EventSource {
  public:
@@ -73,10 +80,9 @@ class WebEvents final : public EventSource {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;  // queued since the last look
     if (!until) return cvvd_wait_for_input(-1) == 1;
     const auto left = *until - Pacer::Clock::now();
-    const double ms =
-        left <= Pacer::Clock::duration::zero()
-            ? 0  // a late frame still gives the browser its turn
-            : double(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    const double ms = left <= Pacer::Clock::duration::zero()
+                          ? 0  // a late frame still gives the browser its turn
+                          : double(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     return cvvd_wait_for_input(ms) == 1 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   void Fetch(std::vector<WindowEvent>& events) override { sdl_.Fetch(events); }
@@ -104,9 +110,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cvvd_press_key(int key) {
   event.key.keysym.sym = key == 27 ? SDLK_ESCAPE : SDLK_RETURN;
   event.key.keysym.scancode = key == 27 ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN;
   SDL_PushEvent(&event);
+  // clang-format off
   MAIN_THREAD_EM_ASM({
     if (Module["input"]) Module["input"].woken();
   });
+  // clang-format on
 }
 
 // A page scrolls rather than cut the picture off.

@@ -17,7 +17,8 @@ row(folder, seconds, engine, ratio) measures one: the shares are % of one core f
   "raf floor", "server raf floor"  the same for the requestAnimationFrame page
   "suspended", "server suspended"  the program's page after a press on its canvas
   "wake-ups suspended"           the page's main threads' wake-ups a second, held
-  "bytes"                        bytes sent for the page until its first picture
+  "idle page", "wake-ups idle page"  the same for a page with no script: the engine's own
+  "bytes"                        bytes sent for the page, up to its first picture
   "bytes offline copy"           bytes sent once the service worker has kept its files
   "first picture ms"             from asking for the page to its first picture, on 127.0.0.1
   "first picture ms at 10 Mbit/s, 40 ms"  the same through a throttled network (Chromium alone)
@@ -34,53 +35,70 @@ from site_server import Site  # noqa: E402
 WARM_UP = 2
 
 
-def cpu_seconds(pids):
-    """Processor time of all the processes' threads, to the nanosecond (schedstat)."""
+def cpu_seconds(pid):
+    """Processor time of all the process's threads, to the nanosecond (schedstat); None once the
+    process has ended."""
     total = 0
-    for pid in pids:
-        try:
-            for task in os.listdir(f"/proc/{pid}/task"):
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
                 with open(f"/proc/{pid}/task/{task}/schedstat") as f:
                     total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):  # a process or thread that just ended
-            pass
+            except FileNotFoundError:  # a thread that just ended
+                pass
+    except FileNotFoundError:
+        return None
     return total / 1e9
 
 
-def main_thread_switches(pids):
-    """The context switches of the processes' main threads (a process's own id is its main
-    thread's): each time the page's thread was put on a processor again."""
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/task/{pid}/status") as f:
-                for line in f:
-                    if line.split(":")[0].endswith("ctxt_switches"):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return total
+def main_thread_switches(pid):
+    """The context switches of the process's main thread (a process's own id is its main
+    thread's): each time the page's thread was put on a processor again; None once it ended."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/status") as f:
+            return sum(int(line.split()[1]) for line in f
+                       if line.split(":")[0].endswith("ctxt_switches"))
+    except FileNotFoundError:
+        return None
+
+
+def growth(pids, before, after):
+    """How much a figure of the processes grew, over those that were there at both ends."""
+    return sum(after[p] - before[p] for p in pids
+               if before[p] is not None and after[p] is not None)
 
 
 def shares(page, server, seconds):
     """Shares (% of one core) of the page's and the server's processes, and the page's main
     threads' wake-ups a second, over seconds."""
-    t0, c0, s0, w0 = (time.monotonic(), cpu_seconds(page), cpu_seconds(server),
-                      main_thread_switches(page))
+    def look():
+        return ({p: cpu_seconds(p) for p in page + server},
+                {p: main_thread_switches(p) for p in page})
+    t0, (c0, w0) = time.monotonic(), look()
     time.sleep(seconds)
-    t1, c1, s1, w1 = (time.monotonic(), cpu_seconds(page), cpu_seconds(server),
-                      main_thread_switches(page))
+    t1, (c1, w1) = time.monotonic(), look()
     span = t1 - t0
-    return 100 * (c1 - c0) / span, 100 * (s1 - s0) / span, (w1 - w0) / span
+    return (100 * growth(page, c0, c1) / span,
+            100 * growth(server, c0, c1) / span,
+            growth(page, w0, w1) / span)
 
 
 def first_picture(browser, url, timeout=60):
     browser.get(url)
-    shown = wait_until(lambda: browser.run("return window.Module && Module.firstPicture"),
+    shown = wait_until(lambda: browser.run(
+        "return (window.Module && Module.firstPicture) || window.firstPicture"),
                        timeout, interval=0.02)
     if not shown:
         raise RuntimeError(f"no first picture from {url} in {browser.name}")
     return shown
+
+
+def page_bytes(sent):
+    """The bytes sent for the page itself: all before its worker (sw.js) was asked for, which
+    comes once the picture shows and then keeps its own copy of the files."""
+    names = [name for name, _ in sent]
+    until = names.index("sw.js") if "sw.js" in names else len(sent)
+    return sum(size for _, size in sent[:until])
 
 
 def press_on_canvas(browser):
@@ -97,7 +115,7 @@ def row(folder, seconds, engine="chromium", ratio=1):
         browser = open_engine(engine, profiles, ratio=ratio)
         try:
             figures["first picture ms"] = first_picture(browser, site.url)
-            figures["bytes"] = sum(size for _, size in site.sent)
+            figures["bytes"] = page_bytes(site.sent)
             time.sleep(WARM_UP)
             page, server = browser.processes()
             (figures["running"], figures["server running"],
@@ -107,6 +125,11 @@ def row(folder, seconds, engine="chromium", ratio=1):
             (figures["suspended"], figures["server suspended"],
              figures["wake-ups suspended"]) = shares(page, server, seconds)
             figures["bytes offline copy"] = sum(size for _, size in site.sent)
+            # What the engine's page thread does on its own, with nothing to show.
+            browser.get("data:text/html,<p>nothing")
+            time.sleep(WARM_UP)
+            page, server = browser.processes()
+            figures["idle page"], _, figures["wake-ups idle page"] = shares(page, server, seconds)
             for name, key in (("floor.html", "floor"), ("raf_floor.html", "raf floor")):
                 first_picture(browser, site.url + name)
                 time.sleep(WARM_UP)

@@ -3,7 +3,10 @@
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
-  const buttons = { clear: document.getElementById("clear"), quit: document.getElementById("quit") };
+  const buttons = {
+    clear: document.getElementById("clear"),
+    quit: document.getElementById("quit"),
+  };
   // The caption, as a window's title bar shows it: the page's own title.
   document.getElementById("caption").textContent = document.querySelector("title").textContent;
 

@@ -11,6 +11,7 @@ Every engine opens at a pixel ratio and a viewport (CSS pixels), with touch if a
   processes()    the engine's page process ids and its compositing ones, for measuring
   quit()
 """
+import hashlib
 import json
 import os
 import shutil
@@ -63,11 +64,12 @@ def children(pid):
 
 
 def cmdline(pid):
+    """A process's command line as one string (Chromium writes its own there as one)."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().split(b"\0")
+            return f.read().replace(b"\0", b" ").decode(errors="replace")
     except FileNotFoundError:
-        return []
+        return ""
 
 
 class Selenium:
@@ -143,9 +145,9 @@ class Chromium(Selenium):
     def processes(self):
         procs = children(self.service.process.pid)
         kinds = {p: cmdline(p) for p in procs}
-        page = [p for p, c in kinds.items() if b"--type=renderer" in c and
-                b"--extension-process" not in c]
-        server = [p for p, c in kinds.items() if b"--type=gpu-process" in c]
+        page = [p for p, c in kinds.items() if "--type=renderer" in c and
+                "--extension-process" not in c and "--top-chrome-webui" not in c]
+        server = [p for p, c in kinds.items() if "--type=gpu-process" in c]
         return page, server
 
 
@@ -191,8 +193,8 @@ class WebKit(Selenium):
 
     def processes(self):
         procs = children(self.service.process.pid)
-        page = [p for p in procs if any(c.endswith(b"WebKitWebProcess") for c in cmdline(p)[:1])]
-        server = [p for p in procs if any(c.endswith(b"MiniBrowser") for c in cmdline(p)[:1])]
+        page = [p for p in procs if cmdline(p).split(" ")[0].endswith("WebKitWebProcess")]
+        server = [p for p in procs if cmdline(p).split(" ")[0].endswith("MiniBrowser")]
         return page, server
 
     def quit(self):
@@ -209,7 +211,7 @@ class Firefox:
     name = "firefox"
 
     def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False):
-        modules = os.environ.get("CVVD_NODE_MODULES", os.path.join(HERE, "node_modules"))
+        modules = os.environ.get("CVVD_NODE_MODULES") or node_modules()
         env = dict(os.environ, NODE_PATH=modules, PUPPETEER_SKIP_DOWNLOAD="1")
         self.proc = subprocess.Popen(
             ["node", os.path.join(HERE, "firefox.js"), json.dumps({
@@ -249,9 +251,9 @@ class Firefox:
     def processes(self):
         browser = self.call("pid")
         procs = children(browser)
-        page = [p for p in procs if b"tab" in cmdline(p)[-2:] or
-                (b"-contentproc" in cmdline(p) and b"tab" in cmdline(p))]
-        gpu = [p for p in procs if b"-contentproc" in cmdline(p) and b"gpu" in cmdline(p)]
+        content = {p: cmdline(p).split() for p in procs if "-contentproc" in cmdline(p)}
+        page = [p for p, c in content.items() if c[-1:] == ["tab"]]
+        gpu = [p for p, c in content.items() if c[-1:] == ["gpu"]]
         # Without a GPU process the parent composites what the page shows.
         return page, gpu or [browser]
 
@@ -265,6 +267,15 @@ class Firefox:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+
+
+def node_modules():
+    """Where scripts/web.sh installed this folder's node packages: the cache folder named by the
+    lock file's hash."""
+    with open(os.path.join(HERE, "package-lock.json"), "rb") as f:
+        lock = hashlib.sha256(f.read()).hexdigest()[:16]
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(cache, "cvvd", f"npm-web-{lock}", "node_modules")
 
 
 def open_engine(name, profiles, **kw):

@@ -26,7 +26,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
 sys.path.insert(0, os.path.dirname(__file__))
-from engines import ENGINES, open_engine, wait_until  # noqa: E402
+from engines import ENGINES, node_modules, open_engine, wait_until  # noqa: E402
 from site_server import Site  # noqa: E402
 from window_test import CAPTION  # noqa: E402
 from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
@@ -69,14 +69,16 @@ return [differ, first % copy.width, Math.floor(first / copy.width)];
 # The timers, frames and intervals the page asks for over a second.
 TIMERS_OVER_A_SECOND = """
 const asked = [];
-const saved = [window.setTimeout, window.setInterval, window.requestAnimationFrame];
-window.setTimeout = function () { asked.push("setTimeout"); return saved[0].apply(window, arguments); };
-window.setInterval = function () { asked.push("setInterval"); return saved[1].apply(window, arguments); };
-window.requestAnimationFrame = function () { asked.push("frame"); return saved[2].apply(window, arguments); };
+const names = ["setTimeout", "setInterval", "requestAnimationFrame"];
+const saved = names.map(name => window[name]);
+names.forEach((name, i) => {
+  window[name] = function () { asked.push(name); return saved[i].apply(window, arguments); };
+});
 await new Promise(done => saved[0].call(window, done, 1000));
-[window.setTimeout, window.setInterval, window.requestAnimationFrame] = saved;
+names.forEach((name, i) => { window[name] = saved[i]; });
 return asked;
 """
+CANVAS_SIZE = "const c = document.getElementById('canvas'); return [c.width, c.height]"
 AXE = """
 const script = document.createElement("script");
 script.textContent = %s;
@@ -188,7 +190,7 @@ class PageCases:
 
     def assert_canvas_shown(self):
         differ, x, y = self.page.run(AGAINST_CANVAS)
-        self.assertEqual(differ, 0, f"{differ} pixels differ from the canvas, the first at {x}, {y}")
+        self.assertEqual(differ, 0, f"{differ} pixels differ from the canvas, the first {x}, {y}")
 
     def assert_curve_alone(self):
         cleared = wait_for(self.page, lambda im: curve_alone(im, set(self.curve)) and
@@ -201,7 +203,7 @@ class PageCases:
     def assert_ended(self):
         white = wait_for(self.page, all_white)
         self.assertIsNotNone(white, "the program's end did not leave a white canvas")
-        self.assertEqual(self.page.run("const c = document.getElementById('canvas'); return [c.width, c.height]"),
+        self.assertEqual(self.page.run(CANVAS_SIZE),
                          list(white.size))
         self.assertGreater(white.width, 0)
         self.assertTrue(wait_until(lambda: "ended" in text_of(self.page, "notice"), 5))
@@ -219,7 +221,7 @@ class PageCases:
         print(f"{ENGINE} at {self.RATIO}: first curve and linkage "
               f"{1000 * (time.monotonic() - self.started):.0f} ms after the page was asked for")
         width = round(960 * self.dpi / 96)
-        self.assertEqual(self.page.run("const c = document.getElementById('canvas'); return [c.width, c.height]"),
+        self.assertEqual(self.page.run(CANVAS_SIZE),
                          [width, round(660 * self.dpi / 96)])
         # One canvas pixel to a device pixel.
         css = rect_of(self.page, "#canvas")[2]
@@ -269,15 +271,18 @@ class PageCases:
     def test_accessibility(self):
         if self.RATIO != 1:
             self.skipTest("checked once an engine")
-        self.assertEqual(self.page.run("return document.getElementById('canvas').getAttribute('role')"), "img")
-        self.assertIn("valve-lift curve", self.page.run("return document.getElementById('canvas').getAttribute('aria-label')"))
+        role, label = self.page.run("const c = document.getElementById('canvas');"
+                                    "return [c.getAttribute('role'), c.getAttribute('aria-label')]")
+        self.assertEqual(role, "img")
+        self.assertIn("valve-lift curve", label)
         live = self.page.run("const l = document.getElementById('live');"
                              "return [l.getAttribute('role'), l.getAttribute('aria-live'),"
                              "l.contains(document.getElementById('notice')),"
                              "l.contains(document.getElementById('state'))]")
         self.assertEqual(live, ["status", "polite", True, True])
         self.wait_for_linkage()
-        with open(os.path.join(os.environ["CVVD_NODE_MODULES"], "axe-core", "axe.min.js")) as f:
+        modules = os.environ.get("CVVD_NODE_MODULES") or node_modules()
+        with open(os.path.join(modules, "axe-core", "axe.min.js")) as f:
             import json
             found = self.page.run(AXE % json.dumps(f.read()))
         self.assertEqual(found, [], "serious or critical accessibility findings")
