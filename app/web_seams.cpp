@@ -62,8 +62,8 @@ EM_ASYNC_JS(int, cvvd_wait_for_input, (double ms), {
       }, ms);
     }
   });
-  // clang-format on
 });
+// clang-format on
 
 // The short status line the page reads out: "running" or "suspended".
 // clang-format off

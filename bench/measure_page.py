@@ -9,7 +9,7 @@ in build/web/measure. It is served on 127.0.0.1 with the gzip copies, as a serve
 does. Prints a row for each engine (Chromium, Firefox, WebKit) and pixel ratio (1 and 2).
 
 row(folder, seconds, engine, ratio) measures one: the shares are % of one core from
-/proc/PID/task/*/schedstat over SECONDS after 2 s of warm-up:
+/proc/PID/stat (user and system time, to 1/100 s) over SECONDS after 2 s of warm-up:
   "running", "server running"    the program's page: the engine's page (renderer) processes, and
                                  what composites them ("server": Chromium's GPU process, Firefox's
                                  parent process where it has no GPU process, WebKit's MiniBrowser)
@@ -35,20 +35,18 @@ from site_server import Site  # noqa: E402
 WARM_UP = 2
 
 
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
 def cpu_seconds(pid):
-    """Processor time of all the process's threads, to the nanosecond (schedstat); None once the
-    process has ended."""
-    total = 0
+    """Processor time of the process, user and system, its ended threads' included (an engine's
+    page process starts and ends threads as it goes); None once the process has ended."""
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except FileNotFoundError:  # a thread that just ended
-                pass
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
     except FileNotFoundError:
         return None
-    return total / 1e9
+    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def main_thread_switches(pid):

@@ -16,7 +16,8 @@
 #            tests under wine, makes cvvd-windows-x86_64.zip and runs the
 #            program from it under wine on Xvfb
 #   web      builds the program as a web page with Emscripten, makes
-#            cvvd-web.zip and tests the page from it in headless Chromium
+#            cvvd-web.zip and tests the page from it in Chromium, Firefox
+#            and WebKit
 source "$(dirname "$0")/lib.sh"
 
 case ${1:-run} in
