@@ -100,11 +100,25 @@ build "$preset" --target cvvd_expected_points >/dev/null
 CVVD_NODE_MODULES=$(npm_tools tests/web)
 export CVVD_NODE_MODULES
 python=$(cvvd_python "build/$preset")
-# The engines' suites at once, each to its own log, shown when all are done.
-pids=()
-for engine in chromium firefox webkit; do
+# suite NAME ENGINE [CASE...]: the page's tests in that engine (those cases
+# alone, if named), to the log NAME.
+suite() {
+  local name=$1 engine=$2
+  shift 2
   CVVD_POINTS=build/$preset/tests/cvvd_expected_points "$python" tests/web/web_test.py \
-    --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v >"$out/test-$engine.log" 2>&1 &
+    --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v "$@" >"$out/test-$name.log" 2>&1
+}
+# The engines' suites at once, each to its own log, shown when all are done;
+# Chromium's own cases (other ratios, a phone, offline, the pace) beside its
+# share of the common ones.
+rm -f "$out"/test-*.log
+pids=()
+suite chromium chromium AtRatio1 AtRatio2 Keyboard TheZip &
+pids+=($!)
+suite chromium-only chromium Phone OtherRatios Offline PaceTest &
+pids+=($!)
+for engine in firefox webkit; do
+  suite "$engine" "$engine" &
   pids+=($!)
 done
 failed=0
