@@ -109,13 +109,13 @@ suite() {
     --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v "$@" >"$out/test-$name.log" 2>&1
 }
 # The engines' suites at once, each to its own log, shown when all are done;
-# Chromium's own cases (other ratios, a phone, offline, the pace) beside its
-# share of the common ones.
+# Chromium's own cases (other ratios, a phone, offline) beside its share of
+# the common ones. The pace is read after them, on a machine left quiet.
 rm -f "$out"/test-*.log
 pids=()
 suite chromium chromium AtRatio1 AtRatio2 Keyboard TheZip &
 pids+=($!)
-suite chromium-only chromium Phone OtherRatios Offline PaceTest &
+suite chromium-only chromium Phone OtherRatios Offline &
 pids+=($!)
 for engine in firefox webkit; do
   suite "$engine" "$engine" &
@@ -125,6 +125,7 @@ failed=0
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || failed=1
 done
+suite pace chromium PaceTest || failed=1
 cat "$out"/test-*.log
 ((failed == 0)) || { echo "web page: a suite failed" >&2; exit 1; }
 echo "web page $out/cvvd-web.zip: checked"
