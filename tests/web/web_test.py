@@ -321,7 +321,8 @@ class Keyboard(PageCases, unittest.TestCase):
 
 class Phone(PageCases, unittest.TestCase):
     """A phone 390 x 844 CSS pixels at a pixel ratio of 3, with touch: the picture takes the
-    width there is, drawn at the device's real density, and every command works by tap."""
+    width there is, drawn at the device's real density, and every command works by tap (the
+    common case of the buttons, by tap, shows the whole curve one device pixel wide)."""
     RATIO = 3
     VIEWPORT = (390, 844)
     TOUCH = True
@@ -336,7 +337,7 @@ class Phone(PageCases, unittest.TestCase):
         room = self.page.run("return document.getElementById('picture').clientWidth")
         return math.floor(96 * self.RATIO * min(room, 960) / 960)
 
-    def test_fits_the_screen_and_works_by_tap(self):
+    def test_fits_the_screen(self):
         self.assertLess(self.dpi, 96 * self.RATIO)
         self.assertEqual(self.dpi, self.expected_dpi())
         self.assertLessEqual(self.page.run("return document.documentElement.scrollWidth"), 390)
@@ -350,7 +351,9 @@ class Phone(PageCases, unittest.TestCase):
             bx, by, bw, bh = rect_of(self.page, "#" + button)
             self.assertLessEqual(bx + bw, 390)
             self.assertGreaterEqual(bh, 44)
-        self.test_the_buttons_do_what_the_keys_do()
+        width = self.page.run(CANVAS_SIZE)[0]
+        self.assertEqual(width, round(960 * self.dpi / 96))
+        self.assertAlmostEqual(rect_of(self.page, "#canvas")[2] * self.RATIO, width, delta=0.5)
 
     def test_tap_suspends_and_resumes(self):
         self.wait_for_linkage()
@@ -451,6 +454,6 @@ if __name__ == "__main__":
     if ENGINE not in ENGINES:
         sys.exit(f"web_test.py: no engine {ENGINE}; one of {', '.join(ENGINES)}")
     ZIP = sys.argv.pop(1)
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+    if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]):
         os.environ["CVVD_WEB_COUNTING"] = sys.argv.pop(1)
     unittest.main()
