@@ -18,7 +18,8 @@
 #            Installer package, and runs the program from each under wine
 #            on Xvfb
 #   web      builds the program as a web page with Emscripten, makes
-#            cvvd-web.zip and tests the page from it in headless Chromium
+#            cvvd-web.zip and tests the page from it in Chromium, Firefox
+#            and WebKit
 #   arm64    cross-builds the program for 64-bit Arm Linux, runs its
 #            headless tests and its window under qemu-user, makes
 #            cvvd_VERSION_arm64.deb, checks it and runs the program from it

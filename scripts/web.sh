@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # dev.sh web: the program built as a web page with Emscripten, zipped as
 # cvvd-web.zip, and the page tested from the zip, served on 127.0.0.1, in
-# headless Chromium; with it the counting build, for the pace.
+# Chromium, Firefox and WebKit; with it the counting build, for the pace,
+# and the floor build that the measuring script compares with.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window web
 echo "== the web page, in headless Chromium"
 version=$(sdl2_version)
-export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-$version
+# SDL2 with only what the page uses, video and events, lean (none of its
+# blitters, RLE or YUV conversions: the page presents on its own) and made
+# small: the folder's name says so, so it never mixes with a build of
+# every subsystem.
+export CVVD_EM_CACHE=$cache/emscripten CVVD_WEB_SDL2=$cache/sdl2-web-video-events-lean-Oz-$version
 export EM_CACHE=$CVVD_EM_CACHE
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # Debian's acorn, whatever node is on PATH
 
@@ -26,23 +31,101 @@ web_sdl2() {
   [ -f "$CVVD_WEB_SDL2/lib/libSDL2.a" ] && return 0
   echo "building SDL2 $version with Emscripten (a few minutes, once)"
   sdl2_source "$version" "$src"
+  local off=() sub
+  for sub in AUDIO RENDER JOYSTICK HAPTIC HIDAPI POWER FILE LOADSO FILESYSTEM SENSOR \
+    LOCALE MISC OPENGL OPENGLES DUMMYVIDEO OFFSCREEN DISKAUDIO DUMMYAUDIO; do
+    off+=("-DSDL_$sub=OFF")
+  done
   install_built "$CVVD_WEB_SDL2" emcmake cmake -S "$src" -DSDL_TEST=OFF -DSDL_SHARED=OFF \
-    -DSDL_STATIC=ON
+    -DSDL_STATIC=ON "${off[@]}" -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
+    "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG"
   rm -rf "$src"
+}
+
+# npm_tools FOLDER: installs, from the package.json and package-lock.json
+# in FOLDER, what they name into the cache, kept by the lock file's hash,
+# and prints where its node_modules are. Checked against the lock file's
+# hashes, no install scripts run, no browser downloaded.
+npm_tools() {
+  local into
+  into=$cache/npm-$(basename "$1")-$(sha256sum <"$1/package-lock.json" | cut -c1-16)
+  locked "$into.lock" npm_install "$1" "$into" >&2
+  echo "$into/node_modules"
+}
+npm_install() {
+  [ -d "$2/node_modules" ] && return 0
+  echo "installing $1's node packages into $2"
+  rm -rf "$2.new"
+  mkdir -p "$2.new"
+  cp "$1/package.json" "$1/package-lock.json" "$2.new/"
+  (cd "$2.new" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
+    --loglevel=error >/dev/null)
+  mv "$2.new" "$2"
 }
 
 locked "$EM_CACHE.lock" em_cache
 locked "$CVVD_WEB_SDL2.lock" web_sdl2
+# The closure compiler makes the page's js small; without it the page is
+# built all the same, only larger.
+if closure=$(npm_tools web/closure); then
+  export EM_CLOSURE_COMPILER=$closure/.bin/google-closure-compiler
+else
+  echo "no closure compiler: the page's js is left as Emscripten writes it"
+fi
 
 build web
 out=build/web
-rm -rf "$out/zip" "$out/counting" "$out/cvvd-web.zip"
-mkdir -p "$out/zip" "$out/counting"
-cp web/index.html "$out/cvvd.js" "$out/cvvd.wasm" "$out/zip/"
+rm -rf "$out/zip" "$out/counting" "$out/measure" "$out/cvvd-web.zip"
+mkdir -p "$out/zip" "$out/counting" "$out/measure"
+# The page, its worker (named for this build's files, so a new build's
+# worker takes the new ones), its manifest and icons, and gzip copies of the
+# program for servers that serve those.
+cp web/index.html web/page.css web/page.js web/manifest.webmanifest "$out/cvvd.js" \
+  "$out/cvvd.wasm" "$out/zip/"
+cp data/cvvd.svg "$out/zip/icon.svg"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" data/cvvd.svg -o "$out/zip/icon-$size.png"
+done
+files=$(cd "$out/zip" && cat ./* | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$files/" web/sw.js >"$out/zip/sw.js"
+gzip -9 -n -k "$out/zip/cvvd.js" "$out/zip/cvvd.wasm"
 (cd "$out/zip" && zip -q -X ../cvvd-web.zip ./*)
 cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
+# What the measuring script compares: the page, the floor build's page and
+# the plain floor page.
+cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* "$out/measure/"
 # Where the Linux program puts the curve and the trace, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
-CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
-  "$(cvvd_python "build/$preset")" tests/web/web_test.py "$out/cvvd-web.zip" "$out/counting" -v
+# The page's tests in node: puppeteer-core for Firefox, axe-core.
+CVVD_NODE_MODULES=$(npm_tools tests/web)
+export CVVD_NODE_MODULES
+python=$(cvvd_python "build/$preset")
+# suite NAME ENGINE [CASE...]: the page's tests in that engine (those cases
+# alone, if named), to the log NAME.
+suite() {
+  local name=$1 engine=$2
+  shift 2
+  CVVD_POINTS=build/$preset/tests/cvvd_expected_points "$python" tests/web/web_test.py \
+    --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v "$@" >"$out/test-$name.log" 2>&1
+}
+# The engines' suites at once, each to its own log, shown when all are done;
+# Chromium's own cases (other ratios, a phone, offline) beside its share of
+# the common ones. The pace is read after them, on a machine left quiet.
+rm -f "$out"/test-*.log
+pids=()
+suite chromium chromium AtRatio1 AtRatio2 Keyboard TheZip &
+pids+=($!)
+suite chromium-only chromium Phone OtherRatios Offline &
+pids+=($!)
+for engine in firefox webkit; do
+  suite "$engine" "$engine" &
+  pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+suite pace chromium PaceTest || failed=1
+cat "$out"/test-*.log
+((failed == 0)) || { echo "web page: a suite failed" >&2; exit 1; }
 echo "web page $out/cvvd-web.zip: checked"

@@ -1,0 +1,57 @@
+"""A folder served on 127.0.0.1 for the page's tests and its measuring script."""
+import functools
+import http.server
+import os
+import threading
+import time
+
+
+class Site:
+    """A folder served on 127.0.0.1, on a free port, from a thread. A file with a .gz copy goes
+    as that copy, with Content-Encoding: gzip, to a browser that takes it; files asked for and
+    not there are kept in missing; delays holds seconds to wait before sending a file."""
+
+    def __init__(self, folder, delays=None):
+        site = self
+        self.missing, self.gzipped, self.delays = [], [], dict(delays or {})
+        self.sent = []  # (file, bytes) in the order they were sent
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                                  **{".wasm": "application/wasm",
+                                     ".webmanifest": "application/manifest+json",
+                                     ".js": "text/javascript"})
+
+            def log_message(self, *args):
+                pass
+
+            def send_head(self):
+                name = self.path.split("?", 1)[0].lstrip("/") or "index.html"
+                time.sleep(site.delays.get(name, 0))
+                packed = os.path.join(folder, name + ".gz")
+                if "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(packed):
+                    site.gzipped.append(name)
+                    f = open(packed, "rb")
+                    self.send_response(200)
+                    self.send_header("Content-Type", self.guess_type(name))
+                    self.send_header("Content-Encoding", "gzip")
+                    size = os.fstat(f.fileno()).st_size
+                    site.sent.append((name, size))
+                    self.send_header("Content-Length", str(size))
+                    self.end_headers()
+                    return f
+                path = os.path.join(folder, name)
+                if not os.path.exists(path):
+                    site.missing.append(name)
+                elif os.path.isfile(path):
+                    site.sent.append((name, os.path.getsize(path)))
+                return super().send_head()
+
+        handler = functools.partial(Handler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
