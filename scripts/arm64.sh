@@ -22,7 +22,7 @@ python=$(cvvd_python build/linux-arm64)
 export CVVD_EMULATOR="qemu-aarch64-static -L /"
 for t in window_test animation_window_test; do
   CVVD_PROGRAM=build/linux-arm64/cvvd CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
-    "$python" "tests/app/$t.py" -v
+    CVVD_ICONS=build/linux-arm64/data/icons "$python" "tests/app/$t.py" -v
 done
 
 # The package; its files take the commit's time (lib.sh), so the same commit
@@ -35,5 +35,9 @@ lintian --fail-on error --info "$deb" 2>&1 | { grep -v "running with root privil
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
-"$python" tests/app/installed_test.py "$root" -v
+dpkg-deb -e "$deb" "$root/DEBIAN"
+given() { sed -n "s/^$1:[A-Z]*=//p" "$out/CMakeCache.txt"; }
+CVVD_EXPECT_HOMEPAGE=$(given CVVD_HOMEPAGE) CVVD_EXPECT_BUGS_URL=$(given CVVD_BUGS_URL) \
+  CVVD_EXPECT_SCREENSHOT_URL=$(given CVVD_SCREENSHOT_URL) \
+  "$python" tests/app/installed_test.py "$root" -v
 echo "arm64 package $deb ($(stat -c %s "$deb") bytes): checked"
