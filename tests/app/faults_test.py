@@ -9,7 +9,6 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -18,7 +17,7 @@ from PIL import Image
 from Xlib import X
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLACK, WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
+from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
                       expected_points, held, proc_status, program_path, shows_linkage,
                       status_kb, wait_for_picture, wait_until)
 

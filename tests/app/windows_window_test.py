@@ -104,8 +104,8 @@ def rendered(size):
     return Image.open(io.BytesIO(png)).convert("RGBA")
 
 
-class ZipContentsTest(unittest.TestCase):
-    """What the zip holds, and the exe in it (the package holds the same)."""
+class Unzipped(unittest.TestCase):
+    """Tests of the zip's program, unzipped into an empty folder of the class's own."""
 
     @classmethod
     def setUpClass(cls):
@@ -118,6 +118,10 @@ class ZipContentsTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
+
+
+class ZipContentsTest(Unzipped):
+    """What the zip holds, and the exe in it (the package holds the same)."""
 
     def test_one_folder_with_the_program_its_library_and_texts(self):
         self.assertEqual(self.names, [f"cvvd-{VERSION}/"] + [f"cvvd-{VERSION}/{f}" for f in FILES])
@@ -182,22 +186,19 @@ class ZipContentsTest(unittest.TestCase):
         self.assertEqual(attributes("requestedExecutionLevel", "level"), ["asInvoker"])
 
 
-class ZipTest(unittest.TestCase):
+class ZipTest(Unzipped):
     """The zip, unzipped into an empty folder, and the program run from there."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
-        with zipfile.ZipFile(ZIP) as z:
-            z.extractall(cls.folder.name)
-        cls.exe = os.path.join(cls.folder.name, f"cvvd-{VERSION}", "cvvd.exe")
+        super().setUpClass()
         cls.xvfb = Xvfb()
 
     @classmethod
     def tearDownClass(cls):
         cls.xvfb.display.close()
         cls.xvfb.stop()
-        cls.folder.cleanup()
+        super().tearDownClass()
 
     def setUp(self):
         self.program = WineProgram(self.xvfb, self.exe, CAPTION)
@@ -263,20 +264,9 @@ def on_console(args, env, cwd, timeout=60):
     return status, [line.strip() for line in text.replace("\r", "\n").split("\n") if line.strip()]
 
 
-class StartTest(unittest.TestCase):
+class StartTest(Unzipped):
     """A windowed program: started as Explorer starts it, its window alone opens, with no console
     of its own; its lines still reach whoever started it."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
-        with zipfile.ZipFile(ZIP) as z:
-            z.extractall(cls.folder.name)
-        cls.exe = os.path.join(cls.folder.name, f"cvvd-{VERSION}", "cvvd.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
 
     def test_started_as_explorer_starts_it_only_its_window_opens_and_takes_keys(self):
         # Through the shell, with no console and no standard streams.

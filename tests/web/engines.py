@@ -19,7 +19,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
@@ -282,10 +281,3 @@ def open_engine(name, profiles, **kw):
     return {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](profiles, **kw)
 
 
-def wait_until(condition, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(interval)

@@ -26,11 +26,11 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
 sys.path.insert(0, os.path.dirname(__file__))
-from engines import ENGINES, node_modules, open_engine, wait_until  # noqa: E402
+from engines import ENGINES, node_modules, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402
 from window_test import CAPTION  # noqa: E402
 from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
-                      shows_linkage)
+                      shows_linkage, wait_until)
 
 ENGINE = "chromium"
 ZIP_FILES = ["cvvd.js", "cvvd.js.gz", "cvvd.wasm", "cvvd.wasm.gz", "icon-192.png", "icon-512.png",
