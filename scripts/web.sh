@@ -36,10 +36,38 @@ web_sdl2() {
     LOCALE MISC OPENGL OPENGLES DUMMYVIDEO OFFSCREEN DISKAUDIO DUMMYAUDIO; do
     off+=("-DSDL_$sub=OFF")
   done
-  install_built "$CVVD_WEB_SDL2" emcmake cmake -S "$src" -DSDL_TEST=OFF -DSDL_SHARED=OFF \
+  install_built "$CVVD_WEB_SDL2" sdl2_configure -S "$src" -DSDL_TEST=OFF -DSDL_SHARED=OFF \
     -DSDL_STATIC=ON "${off[@]}" -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
     "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG"
   rm -rf "$src"
+}
+
+# sdl2_configure ARG...: SDL2's configure with Emscripten. It asks the
+# compiler some 160 questions, a second or two each; their answers for
+# Debian's SDL2 and Emscripten of today are kept in web/sdl2-checks.cmake
+# and seed it (the same SDL_config.h, the same library, in a second). For
+# any other pair it asks them all and leaves its answers in
+# build/web/sdl2-checks.cmake, to be kept in place of the file.
+sdl2_configure() {
+  local checks=$PWD/web/sdl2-checks.cmake pair arg build=
+  pair="# for: SDL2 $version, Emscripten $(emcc -dumpversion)"
+  if [ "$(sed -n 6p "$checks")" = "$pair" ]; then
+    emcmake cmake -C "$checks" "$@"
+    return
+  fi
+  echo "web/sdl2-checks.cmake is for another SDL2 or Emscripten: SDL2's configure asks again" >&2
+  emcmake cmake "$@"
+  for arg; do
+    case $build in next) build=$arg ;; esac
+    case $arg in -B) build=next ;; esac
+  done
+  mkdir -p build/web
+  { sed -n 1,5p "$checks"
+    echo "$pair"
+    sed -En 's/^((HAVE_|LIBC_|COMPILER_|STDC_HEADERS)[A-Za-z0-9_]*):INTERNAL=(.*)$/set(\1 "\3" CACHE INTERNAL "")/p' \
+      "$build/CMakeCache.txt"
+  } >build/web/sdl2-checks.cmake
+  echo "its answers: build/web/sdl2-checks.cmake, to keep as web/sdl2-checks.cmake" >&2
 }
 
 # npm_tools FOLDER: installs, from the package.json and package-lock.json
