@@ -70,7 +70,10 @@ endforeach()
 file(SHA256 ${SOURCE}/windows/cvvd.wxs hash)
 string(UUID package NAMESPACE ${namespace} NAME "package ${contents} ${hash}" TYPE SHA1 UPPER)
 set(msi ${OUT}/cvvd-${VERSION}-x64.msi)
-file(REMOVE ${msi})
+# One package in the folder: another version's, made before, would be taken
+# for this one's.
+file(GLOB made ${OUT}/cvvd-*-x64.msi)
+file(REMOVE ${made})
 # wixl wants the files' places relative to where it runs.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
                         ${WIXL} -a x64 -D Version=${VERSION} -D ProductCode=${product}
