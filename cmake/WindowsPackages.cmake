@@ -73,7 +73,9 @@ set(msi ${OUT}/cvvd-${VERSION}-x64.msi)
 # One package in the folder: another version's, made before, would be taken
 # for this one's.
 file(GLOB made ${OUT}/cvvd-*-x64.msi)
-file(REMOVE ${made})
+if(made)
+  file(REMOVE ${made})
+endif()
 # wixl wants the files' places relative to where it runs.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
                         ${WIXL} -a x64 -D Version=${VERSION} -D ProductCode=${product}

@@ -26,6 +26,13 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# timed NAME COMMAND...: runs COMMAND, then says how long NAME took.
+timed() {
+  local began=$SECONDS
+  "${@:2}"
+  echo "-- $1: $((SECONDS - began)) s"
+}
+
 # build PRESET [ARG...]: configures the preset quietly and builds it.
 build() {
   cmake --preset "$1" >/dev/null

@@ -7,10 +7,9 @@
 # again in a folder of its own and compares.
 source "$(dirname "$0")/lib.sh"
 
-bash scripts/package.sh
-bash scripts/windows.sh
-bash scripts/web.sh
-bash scripts/arm64.sh
+for part in package windows web arm64; do
+  timed "$part" bash "scripts/$part.sh"
+done
 
 echo "== the release, into dist/"
 v=$release_version

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 bash scripts/deps.sh build unit window
 for p in "$preset" asan; do
   echo "== tests: $p build"
-  cmake --workflow --preset "$p"
+  timed "the $p build and its tests" cmake --workflow --preset "$p"
 done
 
 # The long comparisons of whole runs are left to the two builds above:
@@ -18,8 +18,9 @@ done
 echo "== headless tests under valgrind"
 bash scripts/deps.sh valgrind
 for t in cvvd_sim_tests cvvd_app_tests; do
-  valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite -q \
-    "build/$preset/tests/$t" --gtest_brief=1 --gtest_filter=-DeferredDrawing.*:LongRun.*
+  timed "$t under valgrind" valgrind --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite -q "build/$preset/tests/$t" --gtest_brief=1 \
+    --gtest_filter=-DeferredDrawing.*:LongRun.*
 done
 
 # Every artifact of the release, each tested from itself, gathered into
