@@ -24,6 +24,7 @@ row(folder, seconds, engine, ratio) measures one: the shares are % of one core f
   "first picture ms at 10 Mbit/s, 40 ms"  the same through a throttled network (Chromium alone)
 """
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -146,6 +147,7 @@ def row(folder, seconds, engine="chromium", ratio=1):
                 browser.quit()
     finally:
         site.stop()
+        shutil.rmtree(profiles, ignore_errors=True)
     return figures
 
 
