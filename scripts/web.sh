@@ -117,7 +117,11 @@ done
 files=$(cd "$out/zip" && cat ./* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$files/" web/sw.js >"$out/zip/sw.js"
 gzip -9 -n -k "$out/zip/cvvd.js" "$out/zip/cvvd.wasm"
-(cd "$out/zip" && zip -q -X ../cvvd-web.zip ./*)
+# The same bytes from the same commit: the files' modes fixed, their times
+# the commit's (lib.sh), kept in the zip as UTC.
+chmod 644 "$out"/zip/*
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then touch -d "@$SOURCE_DATE_EPOCH" "$out"/zip/*; fi
+(cd "$out/zip" && TZ=UTC zip -q -X ../cvvd-web.zip ./*)
 cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
 # What the measuring script compares: the page, the floor build's page and
 # the plain floor page.

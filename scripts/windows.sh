@@ -13,14 +13,17 @@ deps=$PWD/build/windows-deps
 toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake
 
 # SDL2, built again when Debian's SDL2 moved on. SDL2.dll names its sources
-# in its messages: as SDL2/..., not where they were built, so that the
-# release holds the same bytes wherever it is built.
+# in its messages: as SDL2/..., not where they were built, and the time the
+# linker stamps into it is that of its Debian release, not of the commit it
+# was first built for, so that the release holds the same bytes wherever and
+# after whichever commit it is built.
 windows_sdl2() {
-  local version=$1 src=$deps/sdl2.src stamp="$1, source paths mapped"
+  local version=$1 src=$deps/sdl2.src stamp="$1, source paths mapped, its release's time"
   [ "$(cat "$deps/sdl2/version" 2>/dev/null)" = "$stamp" ] && return 0
   echo "building SDL2 $version for Windows"
   sdl2_source "$version" "$src"
-  install_built "$deps/sdl2" cmake -S "$src" "$toolchain" -DSDL_TEST=OFF -DSDL_SHARED=ON \
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp) \
+    install_built "$deps/sdl2" cmake -S "$src" "$toolchain" -DSDL_TEST=OFF -DSDL_SHARED=ON \
     -DSDL_STATIC=OFF "-DCMAKE_C_FLAGS=-ffile-prefix-map=$src=SDL2"
   echo "$stamp" >"$deps/sdl2/version"
   rm -rf "$src"
