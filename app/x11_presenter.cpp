@@ -116,10 +116,12 @@ class X11Presenter final : public Presenter {
         shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * unsigned(image->height),
                IPC_CREAT | 0600);
     if (segment_.shmid < 0) return XDestroyImage(image), void();
-    segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    void* address = shmat(segment_.shmid, nullptr, 0);
+    const bool mapped = reinterpret_cast<std::intptr_t>(address) != -1;  // else (void*)-1
+    segment_.shmaddr = static_cast<char*>(address);
     segment_.readOnly = False;
     bool attached = false;
-    if (segment_.shmaddr != reinterpret_cast<char*>(-1)) {
+    if (mapped) {
       shm_refused = 0;
       before_shm = XSetErrorHandler(OnShmError);
       XShmAttach(display_, &segment_);
