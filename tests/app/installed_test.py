@@ -25,7 +25,7 @@ from xharness import Program, Xvfb, curve_shown  # noqa: E402
 
 APP_ID = "org.cvvd.Cvvd"
 ICON_SIZES = (16, 24, 32, 48, 128, 256)
-# The menu specification's main categories: an entry in more than one is listed more than once.
+# The main categories of desktop menus: an entry in more than one is listed more than once.
 MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics",
                    "Network", "Office", "Science", "Settings", "System", "Utility"}
 # A name, then in angle brackets an address whose domain has a dot, as dpkg and lintian want.
