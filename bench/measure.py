@@ -172,11 +172,13 @@ def show(results):
             if figures.get("server floor"):
                 figures["server ratio"] = figures["server running"] / figures["server floor"]
         print(f"\n{row}")
-        for key in ORDER:
+        # The figures in their usual order, then any others a platform's row gives.
+        extra = [k for f in runs for k in f if k not in ORDER]
+        for key in dict.fromkeys([*ORDER, *extra]):
             values = [f[key] for f in runs if key in f]
             if not values:
                 continue
-            digits = 0 if key in ("start ms", "threads", "bytes", "first picture ms") else \
+            digits = 0 if key == "threads" or " ms" in key or key.startswith("bytes") else \
                 1 if key in ("pace",) or key.startswith("wake") else 2
             print(f"  {key:<20} {min(values):.{digits}f} to {max(values):.{digits}f}")
 
@@ -193,20 +195,25 @@ def main():
     rows = opts.get("rows", "x11,x11-192,wayland,wayland-2,windows,page").split(",")
     sys.path.insert(0, HERE)
     plan = []
+    local = {"x11": (x11_row, 96), "x11-192": (x11_row, 192), "wayland": (wayland_row, 1),
+             "wayland-2": (wayland_row, 2)}
+    given = "rows" in opts
     for row in rows:
-        if row == "x11":
-            plan.append((row, lambda: {"x11": x11_row(build, seconds, 96)}))
-        elif row == "x11-192":
-            plan.append((row, lambda: {"x11-192": x11_row(build, seconds, 192)}))
-        elif row == "wayland":
-            plan.append((row, lambda: {"wayland": wayland_row(build, seconds, 1)}))
-        elif row == "wayland-2":
-            plan.append((row, lambda: {"wayland-2": wayland_row(build, seconds, 2)}))
-        elif row == "windows" and "windows" in opts:
-            plan.append((row, lambda: module_rows("measure_windows", opts["windows"], seconds)))
-        elif row == "page" and "web" in opts:
-            plan.append((row, lambda: module_rows("measure_page", opts["web"], seconds)))
-        elif row not in ("windows", "page"):
+        if row in local:
+            measure, setting = local[row]
+            plan.append((row, lambda row=row, measure=measure, setting=setting:
+                         {row: measure(build, seconds, setting)}))
+        elif row in ("windows", "page"):
+            folder = opts.get("windows" if row == "windows" else "web")
+            if folder:
+                module = "measure_windows" if row == "windows" else "measure_page"
+                plan.append((row, lambda module=module, folder=folder:
+                             module_rows(module, folder, seconds)))
+            elif given:
+                print(f"the row {row} needs --{'windows' if row == 'windows' else 'web'}=FOLDER",
+                      file=sys.stderr)
+                return 2
+        else:
             print(f"no such row: {row}", file=sys.stderr)
             return 2
     print(f"machine: {os.cpu_count()} cores; {repeats} repetitions of {seconds:g} s a figure; "

@@ -36,8 +36,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 dpkg-deb -e "$deb" "$root/DEBIAN"
-given() { sed -n "s/^$1:[A-Z]*=//p" "$out/CMakeCache.txt"; }
-CVVD_EXPECT_HOMEPAGE=$(given CVVD_HOMEPAGE) CVVD_EXPECT_BUGS_URL=$(given CVVD_BUGS_URL) \
-  CVVD_EXPECT_SCREENSHOT_URL=$(given CVVD_SCREENSHOT_URL) \
+CVVD_EXPECT_HOMEPAGE=$(cache_value "$out" CVVD_HOMEPAGE) \
+  CVVD_EXPECT_BUGS_URL=$(cache_value "$out" CVVD_BUGS_URL) \
+  CVVD_EXPECT_SCREENSHOT_URL=$(cache_value "$out" CVVD_SCREENSHOT_URL) \
   "$python" tests/app/installed_test.py "$root" -v
 echo "arm64 package $deb ($(stat -c %s "$deb") bytes): checked"

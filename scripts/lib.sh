@@ -39,9 +39,16 @@ build() {
   cmake --build --preset "$1" -j "$jobs" "${@:2}"
 }
 
+# cache_value BUILD NAME: what the build in folder BUILD was configured with
+# for NAME; nothing when it has no such build.
+cache_value() {
+  [ -f "$1/CMakeCache.txt" ] && sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+  return 0
+}
+
 # cvvd_python BUILD: the Python 3 that the build in folder BUILD runs its tests with.
 cvvd_python() {
-  sed -n 's/^CVVD_PYTHON:[A-Z]*=//p' "$1/CMakeCache.txt"
+  cache_value "$1" CVVD_PYTHON
 }
 
 # sdl2_version: the version of Debian's SDL2 installed for this architecture.

@@ -15,9 +15,7 @@ echo "== the Debian package"
 # aside while the other way is configured there, so that a check cut short
 # leaves them to the next.
 cached() {
-  if [ -f build/package/CMakeCache.txt ]; then
-    sed -n "s/^$1:[A-Z]*=//p" build/package/CMakeCache.txt
-  fi
+  cache_value build/package "$1"
 }
 saved=build/package-builders.txt
 builders=()

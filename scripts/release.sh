@@ -15,7 +15,7 @@ echo "== the release, into dist/"
 v=$release_version
 rm -rf dist.new
 mkdir dist.new
-cp "build/package/cvvd_${v}_amd64.deb" "build/linux-arm64-package/cvvd_${v}_arm64.deb" dist.new/
+cp "build/package/cvvd_${v}_${arch}.deb" "build/linux-arm64-package/cvvd_${v}_arm64.deb" dist.new/
 cp build/windows/cvvd-windows-x86_64.zip "dist.new/cvvd-$v-windows-x86_64.zip"
 cp "build/windows/cvvd-$v-x64.msi" dist.new/
 cp build/web/cvvd-web.zip "dist.new/cvvd-$v-web.zip"

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window web
-echo "== the web page, in headless Chromium"
+echo "== the web page, in Chromium, Firefox and WebKit"
 version=$(sdl2_version)
 # SDL2 with only what the page uses, video and events, lean (none of its
 # blitters, RLE or YUV conversions: the page presents on its own) and made
@@ -49,18 +49,14 @@ web_sdl2() {
 # any other pair it asks them all and leaves its answers in
 # build/web/sdl2-checks.cmake, to be kept in place of the file.
 sdl2_configure() {
-  local checks=$PWD/web/sdl2-checks.cmake pair arg build=
+  local checks=$PWD/web/sdl2-checks.cmake pair build=$CVVD_WEB_SDL2.work/build
   pair="# for: SDL2 $version, Emscripten $(emcc -dumpversion)"
-  if [ "$(sed -n 6p "$checks")" = "$pair" ]; then
+  if grep -qxF "$pair" "$checks"; then
     emcmake cmake -C "$checks" "$@"
     return
   fi
   echo "web/sdl2-checks.cmake is for another SDL2 or Emscripten: SDL2's configure asks again" >&2
   emcmake cmake "$@"
-  for arg; do
-    case $build in next) build=$arg ;; esac
-    case $arg in -B) build=next ;; esac
-  done
   mkdir -p build/web
   { sed -n 1,5p "$checks"
     echo "$pair"
@@ -77,7 +73,7 @@ sdl2_configure() {
 npm_tools() {
   local into
   into=$cache/npm-$(basename "$1")-$(sha256sum <"$1/package-lock.json" | cut -c1-16)
-  locked "$into.lock" npm_install "$1" "$into" >&2
+  locked "$into.lock" npm_install "$1" "$into" >&2 || return 1
   echo "$into/node_modules"
 }
 npm_install() {
@@ -86,8 +82,10 @@ npm_install() {
   rm -rf "$2.new"
   mkdir -p "$2.new"
   cp "$1/package.json" "$1/package-lock.json" "$2.new/"
+  # Run inside $(...), where set -e does not hold: a failed install is
+  # returned by hand, and never kept.
   (cd "$2.new" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
-    --loglevel=error >/dev/null)
+    --loglevel=error >/dev/null) || { rm -rf "$2.new"; return 1; }
   mv "$2.new" "$2"
 }
 
@@ -95,7 +93,7 @@ locked "$EM_CACHE.lock" em_cache
 locked "$CVVD_WEB_SDL2.lock" web_sdl2
 # The closure compiler makes the page's js small; without it the page is
 # built all the same, only larger.
-if closure=$(npm_tools web/closure); then
+if closure=$(npm_tools web/closure) && [ -x "$closure/.bin/google-closure-compiler" ]; then
   export EM_CLOSURE_COMPILER=$closure/.bin/google-closure-compiler
 else
   echo "no closure compiler: the page's js is left as Emscripten writes it"
@@ -114,14 +112,15 @@ cp data/cvvd.svg "$out/zip/icon.svg"
 for size in 192 512; do
   rsvg-convert -w "$size" -h "$size" data/cvvd.svg -o "$out/zip/icon-$size.png"
 done
-files=$(cd "$out/zip" && cat ./* | sha256sum | cut -c1-16)
+# Globs in C's order, so the same files give the same name and zip anywhere.
+files=$(cd "$out/zip" && export LC_ALL=C && cat ./* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$files/" web/sw.js >"$out/zip/sw.js"
 gzip -9 -n -k "$out/zip/cvvd.js" "$out/zip/cvvd.wasm"
 # The same bytes from the same commit: the files' modes fixed, their times
 # the commit's (lib.sh), kept in the zip as UTC.
 chmod 644 "$out"/zip/*
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then touch -d "@$SOURCE_DATE_EPOCH" "$out"/zip/*; fi
-(cd "$out/zip" && TZ=UTC zip -q -X ../cvvd-web.zip ./*)
+(cd "$out/zip" && export LC_ALL=C TZ=UTC && zip -q -X ../cvvd-web.zip ./*)
 cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
 # What the measuring script compares: the page, the floor build's page and
 # the plain floor page.
@@ -129,7 +128,7 @@ cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* 
 # Where the Linux program puts the curve and the trace, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
 # The page's tests in node: puppeteer-core for Firefox, axe-core.
-CVVD_NODE_MODULES=$(npm_tools tests/web)
+CVVD_NODE_MODULES=$(npm_tools tests/web) || exit 1
 export CVVD_NODE_MODULES
 python=$(cvvd_python "build/$preset")
 # suite NAME ENGINE [CASE...]: the page's tests in that engine (those cases
@@ -154,8 +153,8 @@ for engine in firefox webkit; do
   pids+=($!)
 done
 failed=0
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed=1
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
 done
 suite pace chromium PaceTest || failed=1
 cat "$out"/test-*.log

@@ -147,7 +147,8 @@ class ZipContentsTest(Unzipped):
         for size in ICON_SIZES:
             picture = pictures.getimage((size, size)).convert("RGBA")
             self.assertEqual(picture.size, (size, size))
-            self.assertGreater(sum(1 for p in picture.getdata() if p[3] == 255), size, size)
+            opaque = sum(1 for p in picture.getdata() if p[3] == 255)
+            self.assertGreater(opaque, size * size // 2, f"{size}: a card, not a faint drawing")
         # The smallest may come from a drawing simplified for them; the larger are the
         # project's own drawing, pixel for pixel.
         for size in (48, 256):

@@ -188,12 +188,12 @@ class WineProgram(Program):
     """A Windows program under wine on an Xvfb server: wine EXE, started in the exe's folder, or
     wine with the arguments given. Its X window is found by its title."""
 
-    def __init__(self, xvfb, exe, caption, prefix=None, env=None, timeout=60):
+    def __init__(self, xvfb, exe, caption, prefix=None, timeout=60):
         self.x = xvfb
         self.started = time.monotonic()
         args = [exe] if isinstance(exe, str) else list(exe)
         folder = os.path.dirname(args[0]) if os.path.isabs(args[0]) else None
-        env = wine_env(env or xvfb.env(), prefix)
+        env = wine_env(xvfb.env(), prefix)
         for attempt in range(2):
             self.proc = subprocess.Popen(["env", "--default-signal=INT", "wine", *args], env=env,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,

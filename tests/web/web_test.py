@@ -428,8 +428,8 @@ class PaceTest(unittest.TestCase):
         page = open_engine(ENGINE, PROFILES)
         try:
             page.get(site.url + "counting.html")
-            lines = wait_until(lambda: len(page.run("return window.lines")) >= 8 and
-                               page.run("return window.lines"), 30, interval=0.5)
+            lines = wait_until(lambda: page.run(
+                "return (window.lines || []).length >= 8 && window.lines"), 30, interval=0.5)
             self.assertTrue(lines, "the counting build printed too little")
             (t0, n0), (t1, n1) = [(float(a), int(b)) for a, b in
                                   (lines[1].split(), lines[-1].split())]
