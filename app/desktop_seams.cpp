@@ -34,7 +34,7 @@ Desktop InspectDesktop() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     dpi = InspectX11Desktop();
   }
-  return {dpi, true};
+  return {dpi, true, true};
 }
 
 Seams PickSeams(SDL_Window* window, double dpi) {

@@ -54,14 +54,17 @@ struct Seams {
   std::unique_ptr<EventSource> events;
 };
 
-// Each build has one answer to these: the desktop's (desktop_seams.cpp) or
-// the page's (web_seams.cpp).
+// Each build has one answer to these: the desktop's (desktop_seams.cpp),
+// Windows' (windows_seams.cpp) or the page's (web_seams.cpp).
 //
 // What the window system is asked before the window opens: the density it
-// asks for (in dots per inch), and whether the window must fit the screen.
+// asks for (in dots per inch), whether the window must fit the screen, and
+// whether the user may resize it (a page's canvas keeps the size the program
+// gives it, or SDL would size it again at the browser window's every resize).
 struct Desktop {
   double dpi;
   bool fit_screen;
+  bool resizable;
 };
 Desktop InspectDesktop();
 // The seams for the window, opened at the given density.

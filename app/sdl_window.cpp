@@ -34,9 +34,10 @@ SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop) {
   const std::string title(caption);
   // Made hidden and shown once it has its icon, so that no window manager
   // shows it first with none.
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                        SDL_WINDOWPOS_UNDEFINED, width, height,
+                                        (desktop.resizable ? SDL_WINDOW_RESIZABLE : 0) |
+                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }

@@ -119,13 +119,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cvvd_press_key(int key) {
 
 // A page scrolls rather than cut the picture off.
 Desktop InspectDesktop() {
-  return {double(cvvd_page_dpi(SdlWindow::kWidth)), false};
+  return {double(cvvd_page_dpi(SdlWindow::kWidth)), false, false};
 }
 
 Seams PickSeams(SDL_Window* window, double dpi) {
-  // The page's canvas keeps the size the program gives it: SDL would size
-  // it again at the browser window's every resize.
-  SDL_SetWindowResizable(window, SDL_FALSE);
   const PixelMapping mapping(dpi);
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);

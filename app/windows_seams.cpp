@@ -104,7 +104,7 @@ Desktop InspectDesktop() {
       horizontal <= 960) {
     dpi = horizontal;
   }
-  return {dpi, true};
+  return {dpi, true, true};
 }
 
 Seams PickSeams(SDL_Window* window, double dpi) {

@@ -104,11 +104,12 @@ void BM_RedrawReferenceCurve(benchmark::State& state) {
 BENCHMARK(BM_RedrawReferenceCurve)->Unit(benchmark::kMicrosecond);
 
 // Presenting needs a real window, opened once for both benchmarks; they are
-// skipped without a display.
+// skipped without a display. The canvas keeps its pixels where the window's
+// presenter asks, as the program's does.
 struct Screen {
   DisplayConnection display;
   SdlWindow window{"cvvd benchmark"};
-  Canvas canvas{window.mapping()};
+  Canvas canvas{window.mapping(), window.canvas_storage()};
 };
 Screen* OpenWindow(benchmark::State& state) {
   static std::unique_ptr<Screen> screen;

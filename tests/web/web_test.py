@@ -263,6 +263,17 @@ class PageCases:
         self.assert_ended()
         self.assertTrue(self.page.run("return document.getElementById('quit').disabled"))
 
+    def test_a_resized_browser_window_leaves_the_picture(self):
+        # Held, so that nothing is drawn again: a canvas sized anew would be blank.
+        self.wait_for_linkage()
+        self.press_on_canvas()
+        self.assertTrue(wait_until(lambda: text_of(self.page, "state") == "Status: suspended", 5))
+        size = self.page.run(CANVAS_SIZE)
+        self.page.run("window.dispatchEvent(new Event('resize'))")
+        time.sleep(0.5)
+        self.assertEqual(self.page.run(CANVAS_SIZE), size)
+        self.assert_canvas_shown()
+
     def test_esc_ends_it_for_good(self):
         self.wait_for_linkage()
         self.page.key("Escape")  # no click first: the page has the focus
@@ -316,6 +327,7 @@ class Keyboard(PageCases, unittest.TestCase):
     test_press_suspends_and_resumes_enter_and_other_keys = None
     test_the_buttons_do_what_the_keys_do = None
     test_esc_ends_it_for_good = None
+    test_a_resized_browser_window_leaves_the_picture = None
     test_accessibility = None
 
 
@@ -366,6 +378,7 @@ class Phone(PageCases, unittest.TestCase):
     test_title_caption_density_and_the_first_revolution = None
     test_press_suspends_and_resumes_enter_and_other_keys = None
     test_esc_ends_it_for_good = None
+    test_a_resized_browser_window_leaves_the_picture = None
     test_accessibility = None
 
 
