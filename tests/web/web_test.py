@@ -30,7 +30,8 @@ from engines import ENGINES, node_modules, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402
 from window_test import CAPTION  # noqa: E402
 from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
-                      shows_linkage, wait_until)
+                      shows_linkage, wait_for_picture, wait_until)
+from xharness import held as pictures_held  # noqa: E402
 
 ENGINE = "chromium"
 ZIP_FILES = ["cvvd.js", "cvvd.js.gz", "cvvd.wasm", "cvvd.wasm.gz", "icon-192.png", "icon-512.png",
@@ -106,13 +107,8 @@ def picture(page):
 
 
 def wait_for(page, predicate, timeout=15):
-    taken = []
-
-    def holds():
-        taken[:] = [picture(page)]
-        return taken[0] is not None and predicate(taken[0])
-
-    return taken[0] if wait_until(holds, timeout) else None
+    return wait_for_picture(lambda: picture(page), lambda im: im is not None and predicate(im),
+                            timeout)
 
 
 def text_of(page, element_id):
@@ -120,9 +116,7 @@ def text_of(page, element_id):
 
 
 def held(page, gap):
-    first = picture(page)
-    time.sleep(gap)
-    return first if picture(page).tobytes() == first.tobytes() else None
+    return pictures_held(lambda: picture(page), gap, tries=1)
 
 
 def all_white(image):
