@@ -23,11 +23,11 @@ void CheckColour(Colour colour) {
 Canvas::Canvas(int width, int height, const PixelMapping& mapping, std::uint32_t* storage)
     : mapping_(mapping),
       bounds_{0, 0, width, height},
-      own_(storage != nullptr ? 0 : std::size_t(width) * height),
+      own_(storage != nullptr ? 0 : std::size_t(width) * height, kWhitePixel),
       pixels_(storage != nullptr ? storage : own_.data()),
       ink_(width, height, mapping),
       changed_(width, height) {
-  std::fill_n(pixels_, std::size_t(width) * height, kWhitePixel);
+  if (storage != nullptr) std::fill_n(pixels_, std::size_t(width) * height, kWhitePixel);
 }
 
 void Canvas::Cls() {
