@@ -150,9 +150,10 @@ class WaylandPresenter final : public Presenter {
     wl_region_destroy(none);
     wl_surface_set_buffer_scale(picture_, scale_);
     // Nothing of what lies below shows through it: the compositor need not
-    // draw that where the picture changes.
+    // draw that where the picture changes. A region is in the window's units.
     wl_region* all = wl_compositor_create_region(globals_.compositor);
-    wl_region_add(all, 0, 0, canvas_.width(), canvas_.height());
+    wl_region_add(all, 0, 0, (canvas_.width() + scale_ - 1) / scale_,
+                  (canvas_.height() + scale_ - 1) / scale_);
     wl_surface_set_opaque_region(picture_, all);
     wl_region_destroy(all);
     wake_ = SDL_RegisterEvents(1);
