@@ -158,37 +158,38 @@ class WebKit(Selenium):
     minibrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
     def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False, deadline=60):
+        from selenium.webdriver.remote.webdriver import WebDriver
         from selenium.webdriver.webkitgtk.options import Options
+        from selenium.webdriver.webkitgtk.service import Service
         self.x = Xvfb(width=viewport[0] + 200, height=viewport[1] + 200)
-        env = dict(self.x.env(), WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_SCALE=str(int(ratio)),
+        env = self.x.env()
+        env.update(WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_SCALE=str(int(ratio)),
                    XDG_CACHE_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles),
                    XDG_DATA_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles))
         options = Options()
         options.binary_location = self.minibrowser
         options.add_argument("--automation")
+        # The driver and the browser it starts get their environment from the
+        # service; the session is asked for in a thread, for the deadline.
+        self.service = Service("/usr/bin/WebKitWebDriver", env=env)
+        self.service.start()
         self.driver = None
         started, failed = threading.Event(), []
 
         def start():
-            saved = dict(os.environ)
             try:
-                os.environ.update(env)
-                self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
-                                                  options=options)
+                self.driver = WebDriver(command_executor=self.service.service_url, options=options)
             except Exception as e:  # reported below
                 failed.append(e)
             finally:
-                os.environ.clear()
-                os.environ.update(saved)
                 started.set()
 
-        with ENVIRON:
-            threading.Thread(target=start, daemon=True).start()
-            if not started.wait(deadline) or failed:
-                self.x.stop()
-                raise PageError(f"WebKitWebDriver gave no session within {deadline} s: {failed}")
+        threading.Thread(target=start, daemon=True).start()
+        if not started.wait(deadline) or failed:
+            self.service.stop()  # and with it the browser, and the request's wait
+            self.x.stop()
+            raise PageError(f"WebKitWebDriver gave no session within {deadline} s: {failed}")
         self.driver.set_window_size(viewport[0], viewport[1] + 100)
-        self.service = self.driver.service
 
     def processes(self):
         procs = children(self.service.process.pid)
@@ -198,11 +199,8 @@ class WebKit(Selenium):
 
     def quit(self):
         super().quit()
+        self.service.stop()
         self.x.stop()
-
-
-# The process environment is shared by threads: WebKit's start borrows it.
-ENVIRON = threading.Lock()
 
 
 class Firefox:
