@@ -21,7 +21,7 @@ void FrameLoop::DoEvents(Pass pass, InputHandler& handler) {
     // microsecond, and reading it once cost as much as a tenth of one.
     const bool look = ++steps_unclocked_ >= kStepsPerLook;
     if (look) steps_unclocked_ = 0;
-    if (!pacer_.StepDone(look ? clock_() : Pacer::Time{})) return;  // the burst goes on
+    if (!(look ? pacer_.StepDone(clock_()) : pacer_.StepDone())) return;  // the burst goes on
     steps_unclocked_ = 0;
   }
   handler.FinishPicture();  // the last step, drawn in full

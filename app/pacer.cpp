@@ -26,8 +26,12 @@ std::int64_t Pacer::Quota() const {
 }
 
 bool Pacer::StepDone(Time now) {
+  return StepDone() || now >= next_frame_;
+}
+
+bool Pacer::StepDone() {
   ++steps_;
-  return steps_ >= quota_ || now >= next_frame_;
+  return steps_ >= quota_;
 }
 
 void Pacer::Held(Time now) {

@@ -21,6 +21,8 @@ class Pacer {
   // Counts one finished step. True when this frame's burst is over: enough
   // steps for the frame have run, or the frame's time is up.
   bool StepDone(Time now);
+  // The same, between readings of the clock: only the count can end the burst.
+  bool StepDone();
   // A pass of the pause gate with the animation held: the pace restarts from here.
   void Held(Time now);
   // The frame has been shown and the wait is over (or woken by an event).
