@@ -27,10 +27,13 @@ namespace {
 // _NET_WM_ICON holds any number of sizes, each as its width, its height and
 // its pixels, in CARDINALs (which Xlib takes as longs): a title bar shows
 // the 16 pixel one as drawn, a task switcher one of the larger.
-void SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
+// False where the window is not an X11 one.
+bool SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
   std::vector<long> property;
   for (const IconImage& image : images) {
     property.push_back(image.size);
@@ -43,6 +46,7 @@ void SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
                   XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(property.data()),
                   static_cast<int>(property.size()));
+  return true;
 }
 #endif
 
@@ -64,6 +68,11 @@ void SetWindowIcon(SDL_Window* window) {
   if (ExecutableHasIcon()) return;
 #endif
   const std::span<const IconImage> images = IconImages();
+  if (images.empty()) return;
+#ifdef CVVD_HAVE_X11
+  // Every size at once; SDL's icon would be one of them, sent first.
+  if (SetX11Icons(window, images)) return;
+#endif
   // The largest no larger than kSdlIconSize (else the smallest).
   const IconImage* chosen = nullptr;
   for (const IconImage& image : images) {
@@ -81,9 +90,6 @@ void SetWindowIcon(SDL_Window* window) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
   }
-#ifdef CVVD_HAVE_X11
-  SetX11Icons(window, images);
-#endif
 }
 
 }  // namespace cvvd
