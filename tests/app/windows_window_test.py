@@ -197,7 +197,6 @@ class ZipTest(Unzipped):
 
     @classmethod
     def tearDownClass(cls):
-        cls.xvfb.display.close()
         cls.xvfb.stop()
         super().tearDownClass()
 
@@ -285,7 +284,6 @@ class StartTest(Unzipped):
             finally:
                 program.stop()
         finally:
-            xvfb.display.close()
             xvfb.stop()
 
     def test_started_from_a_console_its_line_reaches_the_console(self):
@@ -315,7 +313,6 @@ class StartTest(Unzipped):
                     proc.kill()
                     proc.wait()
         finally:
-            xvfb.display.close()
             xvfb.stop()
 
 
@@ -408,7 +405,6 @@ class InstallerTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         subprocess.run(["wineserver", "-k"], env=cls.env, check=False)
-        cls.xvfb.display.close()
         cls.xvfb.stop()
         shutil.rmtree(cls.scratch, ignore_errors=True)
 

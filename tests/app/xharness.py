@@ -60,6 +60,13 @@ class Xvfb:
         self.proc.wait(5)
 
     def stop(self):
+        # Its own connection first (a server killed has closed it already).
+        if getattr(self, "display", None) is not None:
+            try:
+                self.display.close()
+            except (error.ConnectionClosedError, OSError):
+                pass
+            self.display = None
         end(self.proc)
 
 
