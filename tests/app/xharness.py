@@ -110,13 +110,7 @@ class Program:
         return window
 
     def caption(self):
-        d = self.x.display
-        utf8 = d.intern_atom("UTF8_STRING")
-        prop = self.window.get_full_property(d.intern_atom("_NET_WM_NAME"), utf8)
-        if prop is not None:
-            value = prop.value
-            return value.decode("utf-8") if isinstance(value, bytes) else value
-        return self.window.get_wm_name()
+        return title_of(self.x.display, self.window)
 
     def size(self):
         g = self.window.get_geometry()
@@ -232,6 +226,13 @@ class WineServerGone(RuntimeError):
     pass
 
 
+def title_of(d, window):
+    """A window's title: its _NET_WM_NAME in UTF-8, else its WM_NAME (None if neither)."""
+    prop = window.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+    name = prop.value if prop is not None else window.get_wm_name()
+    return name.decode("utf-8") if isinstance(name, bytes) else name
+
+
 def titled_windows(d):
     """The viewable top-level windows of the display d that have a title, with it."""
     found = []
@@ -239,11 +240,9 @@ def titled_windows(d):
         try:
             if child.get_attributes().map_state != X.IsViewable:
                 continue
-            prop = child.get_full_property(d.intern_atom("_NET_WM_NAME"),
-                                           d.intern_atom("UTF8_STRING"))
-            name = prop.value if prop is not None else child.get_wm_name()
+            name = title_of(d, child)
             if name:
-                found.append((child, name.decode("utf-8") if isinstance(name, bytes) else name))
+                found.append((child, name))
         except (error.BadWindow, error.BadDrawable):  # windows come and go
             continue
     return found
