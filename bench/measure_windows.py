@@ -17,9 +17,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
 from window_test import CAPTION  # noqa: E402
-from xharness import WineProgram, Xvfb, wakeups  # noqa: E402
+from xharness import WineProgram, Xvfb  # noqa: E402
 
-from measure import cpu_seconds  # noqa: E402
+from measure import shares  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 WARM_UP = 2
@@ -47,15 +47,6 @@ def wine_server(wine_prefix):
     raise RuntimeError("no wineserver for " + wine_prefix)
 
 
-def measure(pids, seconds):
-    """Shares (% of one core) of each pid over seconds, and wake-ups a second of the first."""
-    t0, c0, w0 = time.monotonic(), [cpu_seconds(p) for p in pids], wakeups(pids[0])
-    time.sleep(seconds)
-    t1, c1, w1 = time.monotonic(), [cpu_seconds(p) for p in pids], wakeups(pids[0])
-    span = t1 - t0
-    return [100 * (b - a) / span for a, b in zip(c0, c1)], (w1 - w0) / span
-
-
 def row(folder, seconds):
     """The Windows row: running, suspended and floor shares, the server's, and wake-ups."""
     wine_prefix = prefix()
@@ -67,12 +58,12 @@ def row(folder, seconds):
             server = wine_server(wine_prefix)
             p.park_pointer()
             time.sleep(WARM_UP)
-            (share, server_share), wake = measure([p.proc.pid, server], seconds)
+            share, server_share, wake = shares([p.proc.pid, server], seconds)
             figures.update({"running": share, "server running": server_share,
                             "wake-ups running": wake})
             p.xdotool("click", "1")
             time.sleep(WARM_UP)
-            (share, _), wake = measure([p.proc.pid, server], seconds)
+            share, _, wake = shares([p.proc.pid, server], seconds)
             figures.update({"suspended": share, "wake-ups suspended": wake})
         finally:
             p.stop()
@@ -81,7 +72,7 @@ def row(folder, seconds):
         try:
             p.park_pointer()
             time.sleep(WARM_UP)
-            (share, server_share), _ = measure([p.proc.pid, wine_server(wine_prefix)], seconds)
+            share, server_share, _ = shares([p.proc.pid, wine_server(wine_prefix)], seconds)
             figures.update({"floor": share, "server floor": server_share})
         finally:
             p.stop()
