@@ -143,9 +143,9 @@ def points(dpi):
     return expected_points(dpi)
 
 
-class PageCases:
-    """What every engine must show at its pixel ratio; one browser for the class, the page loaded
-    anew for each test."""
+class PageFixture:
+    """One browser for the class at its pixel ratio and viewport, the page loaded anew for each
+    test, and what the cases check the page with."""
     RATIO = 1
     VIEWPORT = (1100, 900)
     TOUCH = False
@@ -206,6 +206,24 @@ class PageCases:
         time.sleep(0.5)
         self.assertTrue(all_white(picture(self.page)))
 
+
+class ButtonCases:
+    """The page's buttons, by press or by tap."""
+
+    def test_the_buttons_do_what_the_keys_do(self):
+        self.wait_for_linkage()
+        self.press_on_canvas()
+        self.assertIsNotNone(held(self.page, 0.5))
+        self.use_button("clear")
+        self.assert_curve_alone()
+        self.use_button("quit")
+        self.assert_ended()
+        self.assertTrue(self.page.run("return document.getElementById('quit').disabled"))
+
+
+class PageCases(ButtonCases, PageFixture):
+    """What every engine must show at its pixel ratio."""
+
     def test_title_caption_density_and_the_first_revolution(self):
         self.assertEqual(self.page.run("return document.querySelector('title').textContent"),
                          CAPTION)
@@ -246,16 +264,6 @@ class PageCases:
         self.press_on_canvas()
         self.wait_for_linkage()
         self.assertTrue(wait_until(lambda: text_of(self.page, "state") == "Status: running", 5))
-
-    def test_the_buttons_do_what_the_keys_do(self):
-        self.wait_for_linkage()
-        self.press_on_canvas()
-        self.assertIsNotNone(held(self.page, 0.5))
-        self.use_button("clear")
-        self.assert_curve_alone()
-        self.use_button("quit")
-        self.assert_ended()
-        self.assertTrue(self.page.run("return document.getElementById('quit').disabled"))
 
     def test_a_resized_browser_window_leaves_the_picture(self):
         # Held, so that nothing is drawn again: a canvas sized anew would be blank.
@@ -301,7 +309,7 @@ class AtRatio2(PageCases, unittest.TestCase):
     RATIO = 2
 
 
-class Keyboard(PageCases, unittest.TestCase):
+class Keyboard(PageFixture, unittest.TestCase):
     """Tab reaches the buttons, with the focus shown, and Enter on one is that button's."""
 
     def test_tab_to_the_buttons_and_enter_on_quit(self):
@@ -317,15 +325,8 @@ class Keyboard(PageCases, unittest.TestCase):
         self.page.key("Enter")
         self.assert_ended()
 
-    test_title_caption_density_and_the_first_revolution = None
-    test_press_suspends_and_resumes_enter_and_other_keys = None
-    test_the_buttons_do_what_the_keys_do = None
-    test_esc_ends_it_for_good = None
-    test_a_resized_browser_window_leaves_the_picture = None
-    test_accessibility = None
 
-
-class Phone(PageCases, unittest.TestCase):
+class Phone(ButtonCases, PageFixture, unittest.TestCase):
     """A phone 390 x 844 CSS pixels at a pixel ratio of 3, with touch: the picture takes the
     width there is, drawn at the device's real density, and every command works by tap (the
     common case of the buttons, by tap, shows the whole curve one device pixel wide)."""
@@ -368,12 +369,6 @@ class Phone(PageCases, unittest.TestCase):
         self.assert_canvas_shown()
         self.press_on_canvas()
         self.wait_for_linkage()
-
-    test_title_caption_density_and_the_first_revolution = None
-    test_press_suspends_and_resumes_enter_and_other_keys = None
-    test_esc_ends_it_for_good = None
-    test_a_resized_browser_window_leaves_the_picture = None
-    test_accessibility = None
 
 
 class OtherRatios(unittest.TestCase):
