@@ -197,21 +197,20 @@ def main():
     plan = []
     local = {"x11": (x11_row, 96), "x11-192": (x11_row, 192), "wayland": (wayland_row, 1),
              "wayland-2": (wayland_row, 2)}
-    given = "rows" in opts
+    # A row from a platform's own measuring module, and the option naming its folder.
+    modules = {"windows": ("measure_windows", "windows"), "page": ("measure_page", "web")}
     for row in rows:
         if row in local:
             measure, setting = local[row]
             plan.append((row, lambda row=row, measure=measure, setting=setting:
                          {row: measure(build, seconds, setting)}))
-        elif row in ("windows", "page"):
-            folder = opts.get("windows" if row == "windows" else "web")
-            if folder:
-                module = "measure_windows" if row == "windows" else "measure_page"
-                plan.append((row, lambda module=module, folder=folder:
+        elif row in modules:
+            module, option = modules[row]
+            if opts.get(option):
+                plan.append((row, lambda module=module, folder=opts[option]:
                              module_rows(module, folder, seconds)))
-            elif given:
-                print(f"the row {row} needs --{'windows' if row == 'windows' else 'web'}=FOLDER",
-                      file=sys.stderr)
+            elif "rows" in opts:
+                print(f"the row {row} needs --{option}=FOLDER", file=sys.stderr)
                 return 2
         else:
             print(f"no such row: {row}", file=sys.stderr)

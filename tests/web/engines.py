@@ -172,7 +172,11 @@ class WebKit(Selenium):
         # The driver and the browser it starts get their environment from the
         # service; the session is asked for in a thread, for the deadline.
         self.service = Service("/usr/bin/WebKitWebDriver", env=env)
-        self.service.start()
+        try:
+            self.service.start()
+        except Exception:
+            self.x.stop()
+            raise
         self.driver = None
         started, failed = threading.Event(), []
 
