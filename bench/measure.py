@@ -1,10 +1,15 @@
 """What it costs a user to watch the program, on each platform, against that
-platform's floor: the same presenting, the same frames, with no linkage drawn.
+platform's floor: the same presenting, the same frames, with no linkage drawn;
+and, on X11 and Wayland, what the least drawing of the linkage costs against
+the same floor: the floor plus only the pixels the linkage changes, each
+written once, and their tiles shown (bench/least_main.cpp), a share no design
+of the program's drawing can go under.
 
 usage: python3 bench/measure.py BUILD [--seconds=S] [--repeats=N] [--rows=ROW,...]
                                 [--windows=FOLDER] [--web=FOLDER]
 
-BUILD is a bench build folder (cvvd, bench/cvvd_counting, bench/cvvd_floor).
+BUILD is a bench build folder (cvvd, bench/cvvd_counting, bench/cvvd_floor,
+bench/cvvd_least).
 Rows (all that can be measured, unless told):
   x11        the program on Xvfb at 96 dpi; the server is Xvfb
   x11-192    the same at 192 dpi (Xft.dpi)
@@ -74,14 +79,15 @@ def watch(program, server, seconds, suspend):
     return figures
 
 
-def floor_of(start, server, seconds):
+def floor_of(start, server, seconds, name="floor"):
+    """The shares of a measuring build (the floor, or the least drawing) and its server."""
     p = start()
     try:
         time.sleep(WARM_UP)
         share, server_share, _ = shares([p.proc.pid, server], seconds)
     finally:
         p.stop()
-    return {"floor": share, "server floor": server_share}
+    return {name: share, f"server {name}": server_share}
 
 
 def x11_row(build, seconds, dpi):
@@ -105,12 +111,13 @@ def x11_row(build, seconds, dpi):
             p.stop()
         figures["start ms"] = statistics.median(starts)
 
-        def floor():
-            f = Program(x, os.path.join(build, "bench", "cvvd_floor"))
+        def measuring(name):
+            f = Program(x, os.path.join(build, "bench", name))
             f.park_pointer()
             return f
 
-        figures.update(floor_of(floor, x.proc.pid, seconds))
+        figures.update(floor_of(lambda: measuring("cvvd_floor"), x.proc.pid, seconds))
+        figures.update(floor_of(lambda: measuring("cvvd_least"), x.proc.pid, seconds, "least"))
         counting = Program(x, os.path.join(build, "bench", "cvvd_counting"))
         samples = []
         while len(samples) < seconds + 2:
@@ -136,9 +143,10 @@ def wayland_row(build, seconds, scale):
             figures = watch(p, weston.proc.pid, seconds, p.click)
         finally:
             p.stop()
-        figures.update(floor_of(
-            lambda: WaylandProgram(weston, os.path.join(build, "bench", "cvvd_floor")),
-            weston.proc.pid, seconds))
+        for name, key in (("cvvd_floor", "floor"), ("cvvd_least", "least")):
+            figures.update(floor_of(
+                lambda name=name: WaylandProgram(weston, os.path.join(build, "bench", name)),
+                weston.proc.pid, seconds, key))
         return figures
     finally:
         weston.stop()
@@ -159,6 +167,7 @@ def module_rows(name, folder, seconds):
 
 
 ORDER = ("running", "server running", "floor", "server floor", "ratio", "server ratio",
+         "least", "server least", "least ratio", "server least ratio",
          "suspended", "wake-ups running", "wake-ups suspended", "peak resident MB", "threads",
          "start ms", "pace", "bytes", "first picture ms")
 
@@ -171,6 +180,10 @@ def show(results):
                 figures["ratio"] = figures["running"] / figures["floor"]
             if figures.get("server floor"):
                 figures["server ratio"] = figures["server running"] / figures["server floor"]
+            if figures.get("floor") and "least" in figures:
+                figures["least ratio"] = figures["least"] / figures["floor"]
+            if figures.get("server floor") and "server least" in figures:
+                figures["server least ratio"] = figures["server least"] / figures["server floor"]
         print(f"\n{row}")
         # The figures in their usual order, then any others a platform's row gives.
         extra = [k for f in runs for k in f if k not in ORDER]
