@@ -2,8 +2,9 @@
 
 usage: python3 bench/measure_windows.py FOLDER [SECONDS]
 
-FOLDER is the Windows build (build/windows): cvvd.exe and cvvd_floor.exe, the floor build
-(cmake --build --preset windows --target cvvd_floor), with SDL2.dll beside them. Each runs
+FOLDER is the Windows build (build/windows): cvvd.exe, cvvd_floor.exe (the floor build) and
+cvvd_least.exe (the least drawing of the linkage, measured when it is there; both from
+cmake --build --preset windows --target cvvd_floor cvvd_least), with SDL2.dll beside them. Each runs
 under wine (WINEPREFIX, else the build's own build/windows-deps/wine) on a private Xvfb with the
 pointer over its window, as bench/measure.py runs the Linux program. After 2 s of warm-up each
 figure is taken over SECONDS (10 unless told): processor shares in % of one core from
@@ -67,19 +68,21 @@ def row(folder, seconds):
             figures.update({"suspended": share, "wake-ups suspended": wake})
         finally:
             p.stop()
-        p = WineProgram(x, os.path.join(os.path.abspath(folder), "cvvd_floor.exe"), CAPTION,
-                        wine_prefix)
-        try:
-            p.park_pointer()
-            time.sleep(WARM_UP)
-            share, server_share, _ = shares([p.proc.pid, wine_server(wine_prefix)], seconds)
-            figures.update({"floor": share, "server floor": server_share})
-        finally:
-            p.stop()
+        for name, key in (("cvvd_floor.exe", "floor"), ("cvvd_least.exe", "least")):
+            path = os.path.join(os.path.abspath(folder), name)
+            if key == "least" and not os.path.exists(path):
+                continue
+            p = WineProgram(x, path, CAPTION, wine_prefix)
+            try:
+                p.park_pointer()
+                time.sleep(WARM_UP)
+                share, server_share, _ = shares([p.proc.pid, wine_server(wine_prefix)], seconds)
+                figures.update({key: share, f"server {key}": server_share})
+            finally:
+                p.stop()
     finally:
         x.stop()
-    return {key: figures[key] for key in ("running", "server running", "floor", "server floor",
-                                          "suspended", "wake-ups running", "wake-ups suspended")}
+    return figures
 
 
 if __name__ == "__main__":
