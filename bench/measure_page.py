@@ -3,7 +3,8 @@
 usage: python3 bench/measure_page.py FOLDER [SECONDS]
 
 FOLDER holds the page's files (as the zip has them), the floor build's page (floor.html,
-cvvd_floor.js and .wasm: the same presenting and waiting, no linkage drawn) and raf_floor.html (a
+cvvd_floor.js and .wasm: the same presenting and waiting, no linkage drawn; floor.html?least runs
+cvvd_least.js and .wasm, the least drawing of the linkage, on it) and raf_floor.html (a
 requestAnimationFrame loop that puts one 4 x 4 ImageData a frame), as scripts/web.sh leaves them
 in build/web/measure. It is served on 127.0.0.1 with the gzip copies, as a server that serves them
 does. Prints a row for each engine (Chromium, Firefox, WebKit) and pixel ratio (1 and 2).
@@ -14,6 +15,7 @@ row(folder, seconds, engine, ratio) measures one: the shares are % of one core f
                                  what composites them ("server": Chromium's GPU process, Firefox's
                                  parent process where it has no GPU process, WebKit's MiniBrowser)
   "floor", "server floor"        the same for the floor build's page
+  "least", "server least"        the same for the least drawing's page
   "raf floor", "server raf floor"  the same for the requestAnimationFrame page
   "suspended", "server suspended"  the program's page after a press on its canvas
   "wake-ups suspended"           the page's main threads' wake-ups a second, held
@@ -130,7 +132,8 @@ def row(folder, seconds, engine="chromium", ratio=1):
             time.sleep(WARM_UP)
             page, server = browser.processes()
             figures["idle page"], _, figures["wake-ups idle page"] = shares(page, server, seconds)
-            for name, key in (("floor.html", "floor"), ("raf_floor.html", "raf floor")):
+            for name, key in (("floor.html", "floor"), ("floor.html?least", "least"),
+                              ("raf_floor.html", "raf floor")):
                 first_picture(browser, site.url + name)
                 time.sleep(WARM_UP)
                 page, server = browser.processes()

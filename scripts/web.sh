@@ -122,9 +122,10 @@ chmod 644 "$out"/zip/*
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then touch -d "@$SOURCE_DATE_EPOCH" "$out"/zip/*; fi
 (cd "$out/zip" && export LC_ALL=C TZ=UTC && zip -q -X ../cvvd-web.zip ./*)
 cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
-# What the measuring script compares: the page, the floor build's page and
-# the plain floor page.
-cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* "$out/measure/"
+# What the measuring script compares: the page, the floor build's page (and
+# the least drawing's, on it) and the plain floor page.
+cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* \
+  "$out"/bench/cvvd_least.* "$out/measure/"
 # Where the Linux program puts the curve and the trace, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
 # The page's tests in node: puppeteer-core for Firefox, axe-core.
