@@ -3,8 +3,8 @@
 // shown last turned white and the new one's stored, each written once without
 // being read, and the tiles they are in shown. What the steps between two
 // frames wipe from the curve, the trace and the pivots left behind is left
-// out, so this costs less than any faithful picture: a program that draws the
-// linkage cannot cost less than this over its floor.
+// out: this is meant to cost less than any faithful picture, the least a
+// program spends over its floor on drawing the linkage.
 #include <SDL.h>
 
 #include <cstdint>
