@@ -1,9 +1,9 @@
 """What it costs a user to watch the program, on each platform, against that
 platform's floor: the same presenting, the same frames, with no linkage drawn;
-and, on X11 and Wayland, what the least drawing of the linkage costs against
-the same floor: the floor plus only the pixels the linkage changes, each
-written once, and their tiles shown (bench/least_main.cpp), a share no design
-of the program's drawing can go under.
+and what the least drawing of the linkage costs against the same floor: the
+floor plus only the pixels the linkage changes, each written once, and their
+tiles shown (bench/least_main.cpp), meant as the least any design of the
+program's drawing spends.
 
 usage: python3 bench/measure.py BUILD [--seconds=S] [--repeats=N] [--rows=ROW,...]
                                 [--windows=FOLDER] [--web=FOLDER]
@@ -38,6 +38,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "app"))
 from xharness import Program, Weston, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
 
 WARM_UP = 2
+# The measuring builds each row runs after the program, by their figures' names.
+MEASURING = (("cvvd_floor", "floor"), ("cvvd_least", "least"))
 
 
 def cpu_seconds(pid):
@@ -116,8 +118,8 @@ def x11_row(build, seconds, dpi):
             f.park_pointer()
             return f
 
-        figures.update(floor_of(lambda: measuring("cvvd_floor"), x.proc.pid, seconds))
-        figures.update(floor_of(lambda: measuring("cvvd_least"), x.proc.pid, seconds, "least"))
+        for name, key in MEASURING:
+            figures.update(floor_of(lambda name=name: measuring(name), x.proc.pid, seconds, key))
         counting = Program(x, os.path.join(build, "bench", "cvvd_counting"))
         samples = []
         while len(samples) < seconds + 2:
@@ -143,7 +145,7 @@ def wayland_row(build, seconds, scale):
             figures = watch(p, weston.proc.pid, seconds, p.click)
         finally:
             p.stop()
-        for name, key in (("cvvd_floor", "floor"), ("cvvd_least", "least")):
+        for name, key in MEASURING:
             figures.update(floor_of(
                 lambda name=name: WaylandProgram(weston, os.path.join(build, "bench", name)),
                 weston.proc.pid, seconds, key))

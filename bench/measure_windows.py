@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app")
 from window_test import CAPTION  # noqa: E402
 from xharness import WineProgram, Xvfb  # noqa: E402
 
-from measure import shares  # noqa: E402
+from measure import MEASURING, shares  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 WARM_UP = 2
@@ -68,8 +68,8 @@ def row(folder, seconds):
             figures.update({"suspended": share, "wake-ups suspended": wake})
         finally:
             p.stop()
-        for name, key in (("cvvd_floor.exe", "floor"), ("cvvd_least.exe", "least")):
-            path = os.path.join(os.path.abspath(folder), name)
+        for name, key in MEASURING:
+            path = os.path.join(os.path.abspath(folder), name + ".exe")
             if key == "least" and not os.path.exists(path):
                 continue
             p = WineProgram(x, path, CAPTION, wine_prefix)
