@@ -1,9 +1,11 @@
 // The free desktops' window systems: X11 and Wayland, told apart by the
 // video driver SDL chose.
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/sdl_presenters.h"
 #include "app/sdl_seams.h"
@@ -21,6 +23,22 @@ bool DriverIs(const char* name) {
   return driver != nullptr && SDL_strcmp(driver, name) == 0;
 }
 
+// Gives SDL the program's stand-in for a Vulkan loader (vulkan_stand_in.cpp),
+// so that the window it makes on Wayland is made without OpenGL, and returns
+// the flag that asks for such a window; none where the stand-in is not there.
+// It lies beside the program in its build, and installed, in the program's
+// own folder of libraries.
+Uint32 WithoutOpenGl() {
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return 0;
+  const std::string folder = base;
+  SDL_free(base);
+  for (const std::string& path : {folder + CVVD_STAND_IN, folder + CVVD_STAND_IN_INSTALLED}) {
+    if (SDL_Vulkan_LoadLibrary(path.c_str()) == 0) return SDL_WINDOW_VULKAN;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The density is the desktop's own setting: Xft.dpi on X11; on Wayland the
@@ -34,7 +52,7 @@ Desktop InspectDesktop() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     dpi = InspectX11Desktop();
   }
-  return {dpi, true, true};
+  return {dpi, true, true, DriverIs("wayland") ? WithoutOpenGl() : 0};
 }
 
 Seams PickSeams(SDL_Window* window, double dpi) {
@@ -65,7 +83,8 @@ Seams PickSeams(SDL_Window* window, double dpi) {
     // Where the compositor lacks what that needs, SDL's renderer has the
     // output's pixels; where none can be had, the window surface (at the
     // window's size) is stretched by the compositor: the right size still,
-    // if not as sharp.
+    // if not as sharp. (A window made without OpenGL SDL makes again with
+    // it for either.)
     if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
       SDL_Texture* texture =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,

@@ -58,13 +58,15 @@ struct Seams {
 // Windows' (windows_seams.cpp) or the page's (web_seams.cpp).
 //
 // What the window system is asked before the window opens: the density it
-// asks for (in dots per inch), whether the window must fit the screen, and
+// asks for (in dots per inch), whether the window must fit the screen,
 // whether the user may resize it (a page's canvas keeps the size the program
-// gives it, or SDL would size it again at the browser window's every resize).
+// gives it, or SDL would size it again at the browser window's every resize),
+// and what more SDL is told of the window.
 struct Desktop {
   double dpi;
   bool fit_screen;
   bool resizable;
+  Uint32 window_flags = 0;
 };
 Desktop InspectDesktop();
 // The seams for the window, opened at the given density.

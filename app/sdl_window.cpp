@@ -1,5 +1,7 @@
 #include "app/sdl_window.h"
 
+#include <SDL_vulkan.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -34,10 +36,20 @@ SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop) {
   const std::string title(caption);
   // Made hidden and shown once it has its icon, so that no window manager
   // shows it first with none.
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, width, height,
-                                        (desktop.resizable ? SDL_WINDOW_RESIZABLE : 0) |
-                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Uint32 flags =
+      (desktop.resizable ? SDL_WINDOW_RESIZABLE : 0) | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                       height, flags | desktop.window_flags);
+  if (desktop.window_flags & SDL_WINDOW_VULKAN) {
+    // The window holds the loader InspectDesktop gave SDL as long as it
+    // needs it; where it could not be made so, it is made as usual.
+    SDL_Vulkan_UnloadLibrary();
+    if (window == nullptr) {
+      window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                width, height, flags);
+    }
+  }
   if (window == nullptr) {
     throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }

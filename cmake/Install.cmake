@@ -16,6 +16,7 @@ option(CVVD_DEBIAN_LAYOUT
 include(${PROJECT_SOURCE_DIR}/cmake/Metadata.cmake)
 
 install(TARGETS cvvd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS cvvd_vulkan_stand_in LIBRARY DESTINATION ${CVVD_STAND_IN_DIR})
 install(FILES ${data}/${CVVD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${generated}/${CVVD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

@@ -82,6 +82,7 @@ rm "$saved"
 DESTDIR="$root/stage" cmake --install build/package --prefix /opt/cvvd >/dev/null
 for f in bin/cvvd share/applications/org.cvvd.Cvvd.desktop \
   share/metainfo/org.cvvd.Cvvd.metainfo.xml share/icons/hicolor/16x16/apps/org.cvvd.Cvvd.png \
-  share/icons/hicolor/256x256/apps/org.cvvd.Cvvd.png share/man/man6/cvvd.6.gz; do
+  share/icons/hicolor/256x256/apps/org.cvvd.Cvvd.png share/man/man6/cvvd.6.gz \
+  "$(cache_value build/package CMAKE_INSTALL_LIBDIR)/cvvd/cvvd-vulkan-stand-in.so"; do
   [ -e "$root/stage/opt/cvvd/$f" ] || { echo "cmake --install left out $f" >&2; exit 1; }
 done

@@ -21,7 +21,8 @@ import xml.etree.ElementTree as ElementTree
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Program, Xvfb, curve_shown  # noqa: E402
+from wayland_window_test import WaylandProgram, opengl_loaded  # noqa: E402
+from xharness import Program, Weston, Xvfb, curve_shown  # noqa: E402
 
 APP_ID = "org.cvvd.Cvvd"
 ICON_SIZES = (16, 24, 32, 48, 128, 256)
@@ -180,6 +181,26 @@ class InstalledTest(unittest.TestCase):
             self.assertEqual(err, b"")
         finally:
             program.stop()
+            x.stop()
+
+    def test_on_wayland_it_finds_its_stand_in_and_loads_no_opengl(self):
+        binary = os.path.join(ROOT, "usr", "bin", "cvvd")
+        x = Xvfb(1600, 1200)
+        weston = Weston(x)
+        program = None
+        try:
+            program = WaylandProgram(weston, binary)
+            self.assertIsNotNone(program.wait_for(curve_shown), "the curve never showed")
+            with open(f"/proc/{program.proc.pid}/maps", encoding="utf-8") as f:
+                loaded = {line.split()[-1] for line in f if "/" in line}
+            stand_ins = [p for p in loaded if p.endswith("/cvvd-vulkan-stand-in.so")]
+            self.assertEqual(len(stand_ins), 1, loaded)
+            self.assertTrue(os.path.realpath(stand_ins[0]).startswith(os.path.realpath(ROOT)))
+            self.assertFalse(opengl_loaded(program.proc.pid))
+        finally:
+            if program:
+                program.stop()
+            weston.stop()
             x.stop()
 
 

@@ -3,10 +3,12 @@ its X11 backend inside Xvfb, with the title bar and close button drawn by
 libdecor. The picture is read from weston's X window; input goes into it
 with xdotool."""
 import os
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -39,8 +41,9 @@ class WaylandProgram(Program):
         if debug_log:
             env["WAYLAND_DEBUG"] = "client"  # every request, the title among them
             err = open(debug_log, "wb")
-        self.proc = subprocess.Popen(["env", "--default-signal=INT", binary], env=env,
-                                     stdout=subprocess.PIPE, stderr=err)
+        emulator = shlex.split(os.environ.get("CVVD_EMULATOR", ""))  # as Program's
+        self.proc = subprocess.Popen(["env", "--default-signal=INT", *emulator, binary],
+                                     env=env, stdout=subprocess.PIPE, stderr=err)
         if debug_log:
             err.close()
         self.origin = None
@@ -84,6 +87,13 @@ class WaylandProgram(Program):
 
 def shows_curve(image):
     return curve_shown(image, curve=CURVE)
+
+
+def opengl_loaded(pid):
+    """Whether the process has OpenGL's libraries (EGL, GL, Mesa's drivers) loaded."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
+        names = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+    return any(n.startswith(("libEGL", "libGL", "libgallium", "swrast_dri")) for n in names)
 
 
 class WaylandTest(unittest.TestCase):
@@ -140,6 +150,24 @@ class WaylandTest(unittest.TestCase):
         status, _, err = program.wait_exit(timeout=2)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, b"")
+
+    def test_opengl_is_loaded_only_where_the_stand_in_is_missing(self):
+        # SDL loads OpenGL for every Wayland window unless told it is for
+        # Vulkan, which the stand-in beside the program lets it be; copied
+        # alone, the program still shows its picture, with OpenGL.
+        alone = tempfile.mkdtemp(prefix="cvvd-alone-")
+        self.addCleanup(shutil.rmtree, alone)
+        shutil.copy(program_path(), alone)
+        for binary, opengl in ((program_path(), False), (os.path.join(alone, "cvvd"), True)):
+            with self.subTest(opengl=opengl):
+                if self.program:  # a new compositor, which shows no window but this one
+                    self.program.stop()
+                    self.weston.stop()
+                    self.weston = Weston(XVFB)
+                self.program = WaylandProgram(self.weston, binary)
+                self.assertIsNotNone(self.program.wait_for(
+                    lambda im: shows_curve(im) and shows_linkage(im)))
+                self.assertEqual(opengl_loaded(self.program.proc.pid), opengl)
 
     def test_the_close_button_ends_it(self):
         program = self.start()
