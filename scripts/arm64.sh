@@ -31,7 +31,7 @@ out=build/linux-arm64-package
 build linux-arm64-package
 (cd "$out" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$out"/cvvd_*_arm64.deb)
-lintian --fail-on error --info "$deb" 2>&1 | { grep -v "running with root privileges" || true; }
+lintian --fail-on error,warning --info "$deb" 2>&1 | { grep -v "running with root privileges" || true; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
