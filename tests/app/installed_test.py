@@ -1,6 +1,7 @@
 """The installed program, as a user's desktop finds it: the files a desktop program needs, the
-package's metadata naming only what the builder gave, and the menu entry's Exec line run from
-the installed tree under Xvfb, showing the curve and ending with Esc.
+package's metadata naming only what the builder gave, the menu entry's Exec line run from the
+installed tree under Xvfb, showing the curve and ending with Esc, and the program in weston,
+finding its own library there and loading no OpenGL.
 
 usage: python3 tests/app/installed_test.py ROOT   (ROOT: where the package was unpacked, with
        its control files in ROOT/DEBIAN)
