@@ -22,7 +22,7 @@ import xml.etree.ElementTree as ElementTree
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
-from wayland_window_test import WaylandProgram, opengl_loaded  # noqa: E402
+from wayland_window_test import WaylandProgram, mapped_files, opengl_loaded  # noqa: E402
 from xharness import Program, Weston, Xvfb, curve_shown  # noqa: E402
 
 APP_ID = "org.cvvd.Cvvd"
@@ -192,8 +192,7 @@ class InstalledTest(unittest.TestCase):
         try:
             program = WaylandProgram(weston, binary)
             self.assertIsNotNone(program.wait_for(curve_shown), "the curve never showed")
-            with open(f"/proc/{program.proc.pid}/maps", encoding="utf-8") as f:
-                loaded = {line.split()[-1] for line in f if "/" in line}
+            loaded = mapped_files(program.proc.pid)
             stand_ins = [p for p in loaded if p.endswith("/cvvd-vulkan-stand-in.so")]
             self.assertEqual(len(stand_ins), 1, loaded)
             self.assertTrue(os.path.realpath(stand_ins[0]).startswith(os.path.realpath(ROOT)))

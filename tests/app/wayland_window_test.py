@@ -89,10 +89,15 @@ def shows_curve(image):
     return curve_shown(image, curve=CURVE)
 
 
+def mapped_files(pid):
+    """The paths of the files the process has mapped: its program and libraries."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
+        return {line.split()[-1] for line in f if "/" in line}
+
+
 def opengl_loaded(pid):
     """Whether the process has OpenGL's libraries (EGL, GL, Mesa's drivers) loaded."""
-    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
-        names = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+    names = {os.path.basename(path) for path in mapped_files(pid)}
     return any(n.startswith(("libEGL", "libGL", "libgallium", "swrast_dri")) for n in names)
 
 
