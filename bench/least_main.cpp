@@ -5,6 +5,12 @@
 // frames wipe from the curve, the trace and the pivots left behind is left
 // out: this is meant to cost less than any faithful picture, the least a
 // program spends over its floor on drawing the linkage.
+//
+// Unlike the floor's, its trace points are shown only where they change a
+// pixel, as the program's are: the linkage's pixels already give every frame
+// something to show. A compositor that reduces a surface's damage to the box
+// around it would otherwise be shown a box from the linkage down to the
+// trace, larger than any the program sends.
 #include <SDL.h>
 
 #include <cstdint>
@@ -27,10 +33,7 @@ class LeastStores final : public cvvd::Surface {
     canvas_.Cls();
     drawn_.clear();
   }
-  void PSet(float x, float y, cvvd::Colour colour) override {
-    canvas_.PSet(x, y, colour);
-    canvas_.MarkChanged(x, y);
-  }
+  void PSet(float x, float y, cvvd::Colour colour) override { canvas_.PSet(x, y, colour); }
   void Line(float x1, float y1, float x2, float y2, cvvd::Colour colour) override {
     if (colour == cvvd::kWhite) return;
     const cvvd::PixelPoint a = canvas_.mapping().ToPixel(x1, y1);
