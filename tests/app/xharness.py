@@ -258,8 +258,9 @@ class Weston:
     program runs in it as a native Wayland client (no DISPLAY), and xdotool
     input into weston's X window reaches the program."""
 
-    def __init__(self, xvfb, width=1280, height=960, scale=1, xwayland=False):
+    def __init__(self, xvfb, width=1280, height=960, scale=1, xwayland=False, environment=None):
         # The X server must be larger: the pointer leaves weston's window to re-enter it.
+        # environment: more of weston's own environment (a library to preload, say).
         self.x = xvfb
         self.scale = scale
         self.runtime = tempfile.mkdtemp(prefix="cvvd-wayland-")
@@ -270,7 +271,7 @@ class Weston:
             ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socket}",
              f"--width={width}", f"--height={height}", f"--scale={scale}", "--idle-time=0",
              *(["--xwayland"] if xwayland else [])],
-            env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime),
+            env=dict(xvfb.env(), XDG_RUNTIME_DIR=self.runtime, **(environment or {})),
             stdout=self.log, stderr=subprocess.STDOUT)
         self.size = (width * scale, height * scale)  # its X window, in pixels
         self.window = None
