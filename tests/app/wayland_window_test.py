@@ -3,7 +3,6 @@ its X11 backend inside Xvfb, with the title bar and close button drawn by
 libdecor. The picture is read from weston's X window; input goes into it
 with xdotool."""
 import os
-import shlex
 import shutil
 import signal
 import subprocess
@@ -15,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from window_test import APP_ID, CAPTION  # noqa: E402
 from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
-                      expected_points, program_path, shows_linkage, shows_window,
+                      expected_points, launch, program_path, shows_linkage, shows_window,
                       wait_until)
 
 
@@ -41,9 +40,8 @@ class WaylandProgram(Program):
         if debug_log:
             env["WAYLAND_DEBUG"] = "client"  # every request, the title among them
             err = open(debug_log, "wb")
-        emulator = shlex.split(os.environ.get("CVVD_EMULATOR", ""))  # as Program's
-        self.proc = subprocess.Popen(["env", "--default-signal=INT", *emulator, binary],
-                                     env=env, stdout=subprocess.PIPE, stderr=err)
+        self.proc = subprocess.Popen(launch(binary), env=env, stdout=subprocess.PIPE,
+                                     stderr=err)
         if debug_log:
             err.close()
         self.origin = None

@@ -81,17 +81,22 @@ def end(proc):
             proc.wait()
 
 
+def launch(binary):
+    """The command that starts the program: with SIGINT as a terminal gives it, and a program
+    built for another processor under the emulator CVVD_EMULATOR names ("qemu-aarch64-static
+    -L /"), in the same process, so that its pid is the program's."""
+    return ["env", "--default-signal=INT", *shlex.split(os.environ.get("CVVD_EMULATOR", "")),
+            binary]
+
+
 class Program:
     """The program running on an Xvfb server."""
 
     def __init__(self, xvfb, binary, env=None):
         self.x = xvfb
         self.started = time.monotonic()
-        # A program built for another processor runs under the emulator CVVD_EMULATOR names
-        # ("qemu-aarch64-static -L /"), in the same process: its pid is the program's.
-        emulator = shlex.split(os.environ.get("CVVD_EMULATOR", ""))
         self.proc = subprocess.Popen(
-            ["env", "--default-signal=INT", *emulator, binary],
+            launch(binary),
             env=dict(xvfb.env(), **(env or {})),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self._find_window()
