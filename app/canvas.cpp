@@ -42,7 +42,9 @@ void Canvas::PSet(float x, float y, Colour colour) {
   const PixelPoint p = mapping_.ToPixel(x, y);
   if (!bounds_.Contains(p.x, p.y)) return;
   const int px = int(p.x), py = int(p.y);
-  if (colour != kWhite) ink_.ForgetBlank({px, py, px + 1, py + 1});
+  // Only ink over white changes what is known blank: the trace point falls
+  // mostly where it fell the step before.
+  if (colour != kWhite && *At(px, py) == kWhitePixel) ink_.ForgetBlank({px, py, px + 1, py + 1});
   Put(px, py, SwapRedBlue(colour));
 }
 
@@ -67,7 +69,13 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
                       std::max(ay, by) + 1};
   const Coverage where = Locate(box);
   if (!where.visible) return;
-  if (colour == kWhite && where.inside) return EraseLine(ax, ay, bx, by);
+  if (colour == kWhite && where.inside) {
+    // Its pixels are all white once it is erased.
+    const InkIndex::Shape line{ax, ay, bx, by, -1};
+    if (ink_.KnownWhite(line)) return;
+    ink_.NoteWhite(line, box);
+    return EraseLine(ax, ay, bx, by);
+  }
   if (colour != kWhite) ink_.ForgetBlank(box);
   PlotLine(ax, ay, bx, by, SwapRedBlue(colour), where.inside);
 }
@@ -112,12 +120,11 @@ void Canvas::EraseLine(int x0, int y0, int x1, int y1) {
         i = end + 1;
         continue;
       }
-      for (walk.StartAt(i); i <= end; ++i, walk.Advance()) {
-        std::uint32_t& p = *At(walk.px, walk.py);
-        if (p == kWhitePixel) continue;
-        p = kWhitePixel;
-        ink_.Add(ink_.TileOf(walk.px, walk.py), ink_.BlockOf(walk.px, walk.py), -1);
-        changed_.Mark(walk.px, walk.py);
+      walk.StartAt(i);
+      TileTally tally(*this, walk.px, walk.py);
+      for (; i <= end; ++i, walk.Advance()) {
+        std::uint32_t* p = At(walk.px, walk.py);
+        if (*p != kWhitePixel) tally.Store(p, walk.px, walk.py, kWhitePixel);
       }
     }
   }
@@ -146,6 +153,11 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
   if (!where.visible) return;
   const std::uint32_t pixel = SwapRedBlue(colour);
   if (pixel == kWhitePixel) {
+    if (where.inside) {
+      const InkIndex::Shape circle{cx, cy, 0, 0, r};
+      if (ink_.KnownWhite(circle)) return;
+      ink_.NoteWhite(circle, box);
+    }
     const PixelRect on = Intersect(box, bounds_);
     if (!ink_.MayHoldInk(on.x0, on.y0, on.x1 - 1, on.y1 - 1)) {
       return ink_.NoteBlank(on.x0, on.y0, on.x1 - 1, on.y1 - 1);

@@ -16,8 +16,10 @@ namespace cvvd {
 // pixels and per block of kInkBlock, a bit per block that counts some, and
 // a few rectangles known to be blank, kept in window units as well, so that
 // white drawn inside one is seen to change nothing before any of its pixels
-// are worked out. White drawn where there is no ink changes nothing, and
-// most erasing is just that.
+// are worked out, and the last few shapes drawn in white, by their pixels.
+// White drawn where there is no ink changes nothing, and most erasing is
+// just that; white drawn again where it was drawn last, with no ink put
+// there since, changes nothing either, and most of the rest is that.
 class InkIndex {
  public:
   static constexpr int kInkTile = 16;
@@ -74,10 +76,33 @@ class InkIndex {
   // forgets what was known blank there.
   void ForgetBlank(const PixelRect& r) {
     for (Zone& z : zones_) {
-      if (r.x0 < z.pixels.x1 && z.pixels.x0 < r.x1 && r.y0 < z.pixels.y1 && z.pixels.y0 < r.y1) {
-        z = Zone{};
-      }
+      if (Overlap(r, z.pixels)) z = Zone{};
     }
+    for (WhiteShape& w : white_) {
+      if (Overlap(r, w.box)) w = WhiteShape{};
+    }
+  }
+
+  // A shape wholly on the canvas, by its pixels: a line's two ends, or a
+  // circle's centre and radius (in pixels).
+  struct Shape {
+    int x0, y0, x1, y1;
+    double radius;  // -1 for a line
+    bool operator==(const Shape& o) const {
+      return (x0 == o.x0) & (y0 == o.y0) & (x1 == o.x1) & (y1 == o.y1) & (radius == o.radius);
+    }
+  };
+  // Whether every pixel of the shape is white: it was drawn in white, and
+  // nothing else was drawn over its box since.
+  bool KnownWhite(const Shape& shape) const {
+    bool known = false;  // looked for in all of them: which one holds it is hard to guess
+    for (const WhiteShape& w : white_) known |= w.shape == shape;
+    return known;
+  }
+  // The shape's pixels, within box, are all white now.
+  void NoteWhite(const Shape& shape, const PixelRect& box) {
+    white_[std::size_t(next_white_)] = {shape, box};
+    next_white_ = (next_white_ + 1) % kWhiteShapes;
   }
 
  private:
@@ -103,6 +128,10 @@ class InkIndex {
     }
   }
 
+  static bool Overlap(const PixelRect& a, const PixelRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  }
+
   // A rectangle known blank. A pixel takes the points within half a pixel
   // of its centre; the zone's units keep to the centres of its pixels, so
   // rounding cannot move a point inside them out of its pixels.
@@ -125,6 +154,15 @@ class InkIndex {
   std::vector<std::uint64_t> block_bits_;
   std::array<Zone, kZones> zones_;
   int next_zone_ = 0;
+  // Shapes known white: the animation erases eight a step, each mostly
+  // where the step before erased it.
+  struct WhiteShape {
+    Shape shape{0, 0, 0, 0, -2};  // unused: no shape has this radius
+    PixelRect box;
+  };
+  static constexpr int kWhiteShapes = 8;
+  std::array<WhiteShape, kWhiteShapes> white_;
+  int next_white_ = 0;
 };
 
 }  // namespace cvvd

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -360,6 +361,85 @@ TEST(Canvas, WhiteEndingJustShortOfInkStillReachesIt) {
     ASSERT_EQ(k96.ToPixel(x, y).y, k.ink_y);
     c.Line(UnitX(k.from_x), UnitY(k.from_y), x, y, kWhite);
     EXPECT_EQ(c.ColourAt(k.ink_x, k.ink_y), kWhite) << k.ink_x << "," << k.ink_y;
+  }
+}
+
+// White drawn again exactly where it was drawn last finds its pixels white,
+// unless something was drawn over them since: then it wipes that, whichever
+// way it came.
+TEST(Canvas, WhiteDrawnAgainWipesWhatWasDrawnOverItSince) {
+  struct Erase {
+    const char* what;
+    void (*draw)(Canvas&, Colour);
+    void (*walk)(const std::function<void(int, int)>&);
+    int on_x, on_y;  // a pixel of it
+  } erases[] = {
+      {"a line",
+       [](Canvas& c, Colour colour) {
+         c.Line(UnitX(20), UnitY(30), UnitX(180), UnitY(110), colour);
+       },
+       [](const std::function<void(int, int)>& plot) { ForEachLinePixel(20, 30, 180, 110, plot); },
+       100, 70},
+      {"a circle", [](Canvas& c, Colour colour) { c.Circle(UnitX(100), UnitY(70), 1, colour); },
+       [](const std::function<void(int, int)>& plot) {
+         ForEachCirclePixel(100, 70, k96.per_unit_x(), plot);
+       },
+       100, 62},
+  };
+  struct Ink {
+    const char* what;
+    // Draws over pixel (x, y) and walks what it drew.
+    void (*draw)(Canvas&, int x, int y, const std::function<void(int, int, Colour)>& keep);
+  } inks[] = {
+      {"a point",
+       [](Canvas& c, int x, int y, const std::function<void(int, int, Colour)>& keep) {
+         c.PSet(UnitX(x), UnitY(y), kRed);
+         keep(x, y, kRed);
+       }},
+      {"a point, then another over it",
+       [](Canvas& c, int x, int y, const std::function<void(int, int, Colour)>& keep) {
+         c.PSet(UnitX(x), UnitY(y), kBlack);
+         c.PSet(UnitX(x), UnitY(y), kRed);
+         keep(x, y, kRed);
+       }},
+      {"a line across it",
+       [](Canvas& c, int x, int y, const std::function<void(int, int, Colour)>& keep) {
+         c.Line(UnitX(x - 5), UnitY(y + 5), UnitX(x + 5), UnitY(y - 5), kGreen);
+         ForEachLinePixel(x - 5, y + 5, x + 5, y - 5,
+                          [&](int px, int py) { keep(px, py, kGreen); });
+       }},
+      {"a circle through it",
+       [](Canvas& c, int x, int y, const std::function<void(int, int, Colour)>& keep) {
+         c.Circle(UnitX(x), UnitY(y - 8), 1, kBlue);
+         ForEachCirclePixel(x, y - 8, k96.per_unit_x(),
+                            [&](int px, int py) { keep(px, py, kBlue); });
+       }},
+  };
+  constexpr int kW = 200, kH = 150;
+  for (const Erase& e : erases) {
+    for (const Ink& ink : inks) {
+      Canvas c(kW, kH);
+      std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
+      const auto keep = [&](int x, int y, Colour colour) {
+        if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
+      };
+      const auto erase = [&] {
+        e.draw(c, kWhite);
+        e.walk([&](int x, int y) { keep(x, y, kWhite); });
+      };
+      // Something to wipe, so that the first erase is not blank throughout.
+      e.draw(c, kBlack);
+      e.walk([&](int x, int y) { keep(x, y, kBlack); });
+      erase();
+      ink.draw(c, e.on_x, e.on_y, keep);
+      erase();
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          ASSERT_EQ(c.ColourAt(x, y), model[std::size_t(y) * kW + x])
+              << e.what << " over " << ink.what << ", pixel " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
