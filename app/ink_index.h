@@ -76,10 +76,10 @@ class InkIndex {
   // forgets what was known blank there.
   void ForgetBlank(const PixelRect& r) {
     for (Zone& z : zones_) {
-      if (Overlap(r, z.pixels)) z = Zone{};
+      if (!Intersect(r, z.pixels).empty()) z = Zone{};
     }
     for (WhiteShape& w : white_) {
-      if (Overlap(r, w.box)) w = WhiteShape{};
+      if (!Intersect(r, w.box).empty()) w = WhiteShape{};
     }
   }
 
@@ -126,10 +126,6 @@ class InkIndex {
       block_bits_[std::size_t(row) * std::size_t(block_words_) + std::size_t(column / 64)] ^=
           std::uint64_t(1) << (column % 64);
     }
-  }
-
-  static bool Overlap(const PixelRect& a, const PixelRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
   }
 
   // A rectangle known blank. A pixel takes the points within half a pixel
