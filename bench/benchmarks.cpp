@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/canvas.h"
-#include "app/display.h"
-#include "app/sdl_window.h"
+#include "canvas/canvas.h"
+#include "run/display.h"
+#include "sdl/sdl_window.h"
 #include "sim/animation.h"
 #include "sim/link_solver.h"
 #include "support/mechanism.h"

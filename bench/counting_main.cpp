@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/program.h"
+#include "run/program.h"
 
 namespace {
 

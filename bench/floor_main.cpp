@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "app/canvas.h"
-#include "app/program.h"
+#include "canvas/canvas.h"
+#include "run/program.h"
 
 namespace {
 

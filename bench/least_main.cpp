@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/canvas.h"
-#include "app/program.h"
-#include "app/raster.h"
+#include "canvas/canvas.h"
+#include "run/program.h"
+#include "canvas/raster.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/canvas.h"
+#include "canvas/canvas.h"
 #include "support/mechanism.h"
 
 int main(int argc, char** argv) {

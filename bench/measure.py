@@ -34,7 +34,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "app"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "program"))
 from xharness import Program, Weston, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
 
 WARM_UP = 2

@@ -16,7 +16,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "app"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "program"))
 from window_test import CAPTION  # noqa: E402
 from xharness import WineProgram, Xvfb  # noqa: E402
 

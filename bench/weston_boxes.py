@@ -15,7 +15,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "app"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "program"))
 sys.path.insert(0, HERE)
 from measure import WARM_UP, shares  # noqa: E402
 from wayland_window_test import WaylandProgram  # noqa: E402

@@ -85,7 +85,7 @@ def decode(path):
 def source(images):
     lines = ["// The program's icon at each size, decoded from the PNGs the build renders from",
              "// data/cvvd-small.svg and data/cvvd.svg (cmake/icon_source.py). Do not edit.",
-             '#include "app/window_icon.h"', "", "namespace cvvd {", "", "namespace {", ""]
+             '#include "sdl/window_icon.h"', "", "namespace cvvd {", "", "namespace {", ""]
     for size, pixels in images:
         lines.append(f"constexpr std::uint32_t kIcon{size}[] = {{")
         for at in range(0, len(pixels), 8):

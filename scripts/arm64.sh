@@ -22,7 +22,7 @@ python=$(cvvd_python build/linux-arm64)
 export CVVD_EMULATOR="qemu-aarch64-static -L /"
 for t in window_test animation_window_test; do
   CVVD_PROGRAM=build/linux-arm64/cvvd CVVD_POINTS=build/$preset/tests/cvvd_expected_points \
-    CVVD_ICONS=build/linux-arm64/data/icons "$python" "tests/app/$t.py" -v
+    CVVD_ICONS=build/linux-arm64/data/icons "$python" "tests/program/$t.py" -v
 done
 
 # The package; its files take the commit's time (lib.sh), so the same commit
@@ -39,5 +39,5 @@ dpkg-deb -e "$deb" "$root/DEBIAN"
 CVVD_EXPECT_HOMEPAGE=$(cache_value "$out" CVVD_HOMEPAGE) \
   CVVD_EXPECT_BUGS_URL=$(cache_value "$out" CVVD_BUGS_URL) \
   CVVD_EXPECT_SCREENSHOT_URL=$(cache_value "$out" CVVD_SCREENSHOT_URL) \
-  "$python" tests/app/installed_test.py "$root" -v
+  "$python" tests/program/installed_test.py "$root" -v
 echo "arm64 package $deb ($(stat -c %s "$deb") bytes): checked"

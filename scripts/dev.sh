@@ -60,7 +60,7 @@ case ${1:-run} in
     cmake -S . -B build/tidy -G Ninja -DCVVD_BENCH=ON >/dev/null
     # The sources this build compiles: the page's and Windows' own are for
     # their compilers, with their headers.
-    printf "%s\n" app/*.cpp sim/*.cpp tests/{app,sim,support}/*.cpp bench/*.cpp |
+    git ls-files "app/*.cpp" "sim/*.cpp" "tests/*.cpp" "bench/*.cpp" |
       grep -xFf <(sed -n "s|^ *\"file\": \"$PWD/\(.*\)\",\?$|\1|p" build/tidy/compile_commands.json) |
       xargs -P "$jobs" -n 1 clang-tidy -p build/tidy --quiet 2>&1 |
       { grep -v "^[0-9]* warnings generated\.$" || true; }

@@ -55,7 +55,7 @@ check_package() {
   CVVD_EXPECT_MAINTAINER=$maintainer CVVD_EXPECT_HOMEPAGE=$(cached CVVD_HOMEPAGE) \
     CVVD_EXPECT_BUGS_URL=$(cached CVVD_BUGS_URL) \
     CVVD_EXPECT_SCREENSHOT_URL=$(cached CVVD_SCREENSHOT_URL) \
-    "$(cvvd_python build/package)" tests/app/installed_test.py "$root/unpacked" -v
+    "$(cvvd_python build/package)" tests/program/installed_test.py "$root/unpacked" -v
   echo "package $deb: checked"
 }
 

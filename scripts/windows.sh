@@ -67,7 +67,7 @@ zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release-x64.msi
 build "$preset" --target cvvd_expected_points >/dev/null
 export CVVD_POINTS=build/$preset/tests/cvvd_expected_points
 python=$(cvvd_python "$out")
-tests=(tests/app/windows_window_test.py "$zip" "$msi" "$release" "$out"/upgrade/cvvd-*-x64.msi)
+tests=(tests/program/windows_window_test.py "$zip" "$msi" "$release" "$out"/upgrade/cvvd-*-x64.msi)
 # The installer's tests have a wine prefix of their own: they run beside the
 # others, and are waited for whatever the others give.
 "$python" "${tests[@]}" --installer -v >"$out/installer-tests.log" 2>&1 &

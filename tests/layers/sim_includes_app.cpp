@@ -1,5 +1,5 @@
 // Must not compile: the simulation cannot see the window's code.
-#include "app/canvas.h"
+#include "canvas/canvas.h"
 #include "sim/surface.h"
 
 int Probe() {

@@ -24,7 +24,7 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "program"))
 from xharness import Xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))

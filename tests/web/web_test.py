@@ -24,7 +24,7 @@ import zipfile
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "app"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "program"))
 sys.path.insert(0, os.path.dirname(__file__))
 from engines import ENGINES, node_modules, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402

@@ -1,0 +1,96 @@
+#include "desktop/wayland_connection.h"
+
+#include <chrono>
+#include <string>
+
+#include "ends/window_errors.h"
+
+#ifdef CVVD_HAVE_WAYLAND
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#endif
+
+namespace cvvd {
+
+WaylandConnection::WaylandConnection([[maybe_unused]] SDL_Window* window) {
+#if defined(CVVD_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return;
+  }
+  display_ = info.info.wl.display;
+  fd_ = wl_display_get_fd(info.info.wl.display);
+#endif
+}
+
+bool WaylandConnection::Lost() const {
+#ifdef CVVD_HAVE_WAYLAND
+  if (watching() && wl_display_get_error(static_cast<wl_display*>(display_)) != 0) return true;
+#endif
+  return false;
+}
+
+void WaylandConnection::Gone() const {
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  throw LostWindow(std::string("the Wayland compositor of \"") +
+                   (name != nullptr ? name : "wayland-0") + "\" went away");
+}
+
+void WaylandConnection::CheckAlive() const {
+  if (!watching()) return;
+  if (Lost()) Gone();
+#ifdef CVVD_HAVE_WAYLAND
+  pollfd watch{fd_, POLLIN, 0};
+  if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
+#endif
+}
+
+void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
+#ifdef CVVD_HAVE_WAYLAND
+  if (!watching()) return;
+  if (Lost()) Gone();
+  if (wl_display_flush(static_cast<wl_display*>(display_)) < 0 && errno != EAGAIN) Gone();
+  pollfd watch{fd_, POLLIN, 0};
+  // A signal ends the wait too: SDL may have a quit to hand on for it.
+  const int ready = poll(&watch, 1, timeout_ms);
+  if (ready == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
+#endif
+}
+
+}  // namespace cvvd
+
+namespace cvvd {
+
+// Each pump first hands on what is queued already (some of it perhaps read
+// by the graphics driver); the wait goes on until an event comes or the time
+// is up (with no time: until an event comes).
+bool WaylandEvents::Wait(std::optional<Pacer::Time> until) {
+  for (;;) {
+    connection_.CheckAlive();
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int ms = -1;
+    if (until) {
+      const auto left = *until - Pacer::Clock::now();
+      if (left <= Pacer::Clock::duration::zero()) return false;
+      ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    connection_.Wait(ms);
+  }
+}
+
+void WaylandEvents::Fetch(std::vector<WindowEvent>& events) {
+  connection_.CheckAlive();
+  const std::size_t from = events.size();
+  sdl_.Fetch(events);
+  for (std::size_t i = from; i < events.size(); ++i) {
+    // SDL says "quit" also when the compositor went away under it.
+    if (events[i].kind == WindowEvent::Kind::kClose) connection_.CheckAlive();
+  }
+}
+
+}  // namespace cvvd

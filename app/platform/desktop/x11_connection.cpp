@@ -1,0 +1,163 @@
+#include "desktop/x11_connection.h"
+
+#ifdef CVVD_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#ifdef CVVD_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
+
+#endif
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ends/window_errors.h"
+
+namespace cvvd {
+
+#ifdef CVVD_HAVE_X11
+
+bool IsHarmlessX11Error(int request_code, int error_code) {
+  return request_code == X_SendEvent && error_code == BadWindow;
+}
+
+bool MeansWindowGone(int request_code, int error_code) {
+  return !IsHarmlessX11Error(request_code, error_code) &&
+         (error_code == BadWindow || error_code == BadDrawable);
+}
+
+namespace {
+
+XErrorHandler previous_error_handler = nullptr;
+bool server_is_xwayland = false;  // as InspectX11Desktop found it
+
+int OnError(Display* display, XErrorEvent* error) {
+  if (IsHarmlessX11Error(error->request_code, error->error_code)) return 0;
+  if (MeansWindowGone(error->request_code, error->error_code)) {
+    // The program has one window, and SDL's requests name only it: another
+    // client destroyed it, or XWayland did as its compositor quit. Nothing
+    // is left to show, so the program ends here.
+    const std::string name = DisplayString(display);
+    if (server_is_xwayland) {
+      EndWindowGone(
+          "XWayland on the display \"" + name +
+          "\" took it away (its Wayland compositor quit, or another program destroyed it)");
+    }
+    EndWindowGone("another program destroyed it on the display \"" + name + "\"");
+  }
+  return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
+
+// Xlib calls this when the connection breaks. Nothing can be shown any more
+// and every X call would fail, so the program ends here, without unwinding
+// through SDL.
+int LostDisplay(Display* display) {
+  EndWindowGone("the connection to the display \"" + std::string(DisplayString(display)) +
+                "\" broke");
+}
+
+// XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...
+bool NamesXWaylandOutputs(Display* display) {
+#ifdef CVVD_HAVE_XRANDR
+  XRRScreenResources* screen = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  if (screen == nullptr) return false;
+  bool xwayland = false;
+  for (int i = 0; i < screen->noutput && !xwayland; ++i) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(display, screen, screen->outputs[i])) {
+      xwayland = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(screen);
+  return xwayland;
+#else
+  (void)display;
+  return false;
+#endif
+}
+
+}  // namespace
+
+void WatchX11Connection() {
+  XSetIOErrorHandler(LostDisplay);
+  // Every other error goes on to Xlib's own handler, as before.
+  previous_error_handler = XSetErrorHandler(OnError);
+}
+
+double InspectX11Desktop() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 96;
+  const double dpi = XftDpiIn(XResourceManagerString(display));
+  server_is_xwayland = NamesXWaylandOutputs(display);
+  XCloseDisplay(display);
+  return dpi >= 24 && dpi <= 960 ? dpi : 96;
+}
+
+std::optional<std::string> MissingX11Screen(const std::string& name) {
+  // The screen is what follows the last dot after the display number.
+  const std::size_t colon = name.rfind(':');
+  const std::size_t dot = name.rfind('.');
+  if (colon == std::string::npos || dot == std::string::npos || dot < colon) return std::nullopt;
+  const std::string server = name.substr(0, dot);
+  const int screen = std::atoi(name.c_str() + dot + 1);
+  Display* display = XOpenDisplay(server.c_str());
+  if (display == nullptr) return std::nullopt;
+  const int screens = ScreenCount(display);
+  XCloseDisplay(display);
+  if (screen < screens) return std::nullopt;
+  return "the display \"" + server + "\" has no screen " + std::to_string(screen) + " (it has " +
+         std::to_string(screens) + ")";
+}
+
+int X11ScreenDepth() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return depth;
+}
+
+#else
+
+int X11ScreenDepth() {
+  return 0;
+}
+std::optional<std::string> MissingX11Screen(const std::string&) {
+  return std::nullopt;
+}
+bool IsHarmlessX11Error(int, int) {
+  return false;
+}
+bool MeansWindowGone(int, int) {
+  return false;
+}
+void WatchX11Connection() {}
+double InspectX11Desktop() {
+  return 96;
+}
+
+#endif
+
+double XftDpiIn(const char* resources) {
+  if (resources == nullptr) return 0;
+  // Lines "name:\tvalue"; the last one for Xft.dpi wins, as in the resource manager.
+  double dpi = 0;
+  for (const char* line = resources; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    const std::string text(line, end);
+    const std::string key = "Xft.dpi:";
+    if (text.compare(0, key.size(), key) == 0) {
+      char* parsed = nullptr;
+      const double v = std::strtod(text.c_str() + key.size(), &parsed);
+      if (parsed != text.c_str() + key.size() && std::isfinite(v)) dpi = v;
+    }
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return dpi;
+}
+
+}  // namespace cvvd

@@ -1,0 +1,107 @@
+#include "run/signals.h"
+
+#include <SDL.h>
+
+#include "ends/stderr_capture.h"
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+namespace cvvd {
+
+namespace {
+
+struct sigaction sdl_actions[2];  // for SIGINT and SIGTERM, once SDL made them
+bool sdl_actions_kept = false;
+constexpr int kEnding[2] = {SIGINT, SIGTERM};
+
+void EndNow(int) {
+  _exit(0);
+}
+
+void Install(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (const int sig : kEnding) sigaction(sig, &action, nullptr);
+}
+
+// The deadline's line, written by its handler: nothing there may allocate.
+char deadline_line[512];
+std::size_t deadline_length = 0;
+
+void MissedDeadline(int) {
+  const int fd = ProgramStderr();
+  for (std::size_t done = 0; done < deadline_length;) {
+    const ssize_t n = write(fd, deadline_line + done, deadline_length - done);
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+void EndAtOnceOnSignals() {
+  Install(EndNow);
+}
+
+int InitSdlEventsKeepingSignals() {
+  // SDL puts its handler in only where it finds none; the signals are held
+  // back while there is none, and come to the program's handler after.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (const int sig : kEnding) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  Install(SIG_DFL);
+  const int status = SDL_InitSubSystem(SDL_INIT_EVENTS);
+  for (int i = 0; i < 2; ++i) sigaction(kEnding[i], nullptr, &sdl_actions[i]);
+  sdl_actions_kept = status == 0;
+  Install(EndNow);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return status;
+}
+
+void HandSignalsToSdl() {
+  if (!sdl_actions_kept) return;
+  for (int i = 0; i < 2; ++i) sigaction(kEnding[i], &sdl_actions[i], nullptr);
+}
+
+StartDeadline::StartDeadline(int seconds, const std::string& line) {
+  const std::string text = line + "\n";
+  deadline_length = std::min(text.size(), sizeof deadline_line);
+  std::memcpy(deadline_line, text.data(), deadline_length);
+  struct sigaction action {};
+  action.sa_handler = MissedDeadline;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(unsigned(seconds));
+}
+
+StartDeadline::~StartDeadline() {
+  alarm(0);
+  std::signal(SIGALRM, SIG_DFL);
+}
+
+}  // namespace cvvd
+
+#else
+
+namespace cvvd {
+
+void EndAtOnceOnSignals() {}
+int InitSdlEventsKeepingSignals() {
+  return SDL_InitSubSystem(SDL_INIT_EVENTS);
+}
+void HandSignalsToSdl() {}
+StartDeadline::StartDeadline(int, const std::string&) {}
+StartDeadline::~StartDeadline() {}
+
+}  // namespace cvvd
+
+#endif
