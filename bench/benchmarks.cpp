@@ -10,6 +10,7 @@
 
 #include "canvas/canvas.h"
 #include "run/display.h"
+#include "sdl/platform.h"
 #include "sdl/sdl_window.h"
 #include "sim/animation.h"
 #include "sim/link_solver.h"
@@ -107,8 +108,8 @@ BENCHMARK(BM_RedrawReferenceCurve)->Unit(benchmark::kMicrosecond);
 // skipped without a display. The canvas keeps its pixels where the window's
 // presenter asks, as the program's does.
 struct Screen {
-  DisplayConnection display;
-  SdlWindow window{"cvvd benchmark"};
+  DisplayConnection display{ThisPlatform()};
+  SdlWindow window{"cvvd benchmark", ThisPlatform()};
   Canvas canvas{window.mapping(), window.canvas_storage()};
 };
 Screen* OpenWindow(benchmark::State& state) {
@@ -128,7 +129,7 @@ Screen* OpenWindow(benchmark::State& state) {
 void BM_PresentWholeCanvas(benchmark::State& state) {
   Screen* screen = OpenWindow(state);
   if (!screen) return;
-  for (auto _ : state) screen->window.Present(screen->canvas, true);
+  for (auto _ : state) screen->window.presenter().Present(screen->canvas, true);
 }
 BENCHMARK(BM_PresentWholeCanvas)->Unit(benchmark::kMicrosecond);
 
@@ -140,7 +141,7 @@ void BM_PresentChangedPart(benchmark::State& state) {
   if (!screen) return;
   Mechanism m(screen->canvas);
   m.animation.set_deferred(true);
-  screen->window.Present(screen->canvas, true);
+  screen->window.presenter().Present(screen->canvas, true);
   constexpr int kStepsPerFrame = 175;
   std::int64_t presents = 0;
   for (auto _ : state) {
@@ -150,7 +151,7 @@ void BM_PresentChangedPart(benchmark::State& state) {
       if (++steps % kStepsPerFrame != 0) return;
       m.animation.DrawInFull();
       const auto started = std::chrono::steady_clock::now();
-      screen->window.Present(screen->canvas, false);
+      screen->window.presenter().Present(screen->canvas, false);
       presenting += std::chrono::steady_clock::now() - started;
       ++presents;
     });

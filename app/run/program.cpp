@@ -3,17 +3,15 @@
 #include <SDL.h>
 
 #include <exception>
-#include <optional>
 #include <string>
 
-#include "run/display.h"
-#include "window/frame_loop.h"
-#include "window/main_window.h"
-#include "sdl/sdl_seams.h"
-#include "sdl/sdl_window.h"
-#include "run/signals.h"
 #include "ends/stderr_capture.h"
 #include "ends/window_errors.h"
+#include "run/display.h"
+#include "sdl/platform.h"
+#include "sdl/sdl_window.h"
+#include "window/frame_loop.h"
+#include "window/main_window.h"
 
 namespace cvvd {
 
@@ -23,9 +21,10 @@ namespace {
 // well where nobody sees standard error, or when it is a fault, which must
 // not pass unseen.
 void Tell(const std::string& line, bool fault) {
-  const bool seen = ReachStandardError();
+  Platform& platform = ThisPlatform();
+  const bool seen = platform.ReachStandardError();
   WriteProgramLine(line);
-  if ((fault || !seen) && MessageBoxCanBeAnswered()) {
+  if ((fault || !seen) && platform.MessageBoxCanBeAnswered()) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "cvvd", line.c_str(), nullptr);
   }
 }
@@ -39,33 +38,56 @@ int ReportFault(const std::string& what) {
 // start for ever; a loaded machine reaches one that answers well within it.
 constexpr int kStartSeconds = 5;
 
-// While the window is open, SDL's handler turns SIGINT and SIGTERM into a
-// quit; before and after, they end the program at once.
-struct SignalsToSdl {
-  SignalsToSdl() { HandSignalsToSdl(); }
-  ~SignalsToSdl() { EndAtOnceOnSignals(); }
-  SignalsToSdl(const SignalsToSdl&) = delete;
-  SignalsToSdl& operator=(const SignalsToSdl&) = delete;
+// From its making until its end (or an earlier Stop), a start that takes
+// longer than kStartSeconds ends the program with the line.
+class StartDeadline {
+ public:
+  StartDeadline(Platform& platform, const std::string& line) : platform_(platform) {
+    platform_.StartDeadline(kStartSeconds, line);
+  }
+  ~StartDeadline() { Stop(); }
+  StartDeadline(const StartDeadline&) = delete;
+  StartDeadline& operator=(const StartDeadline&) = delete;
+  void Stop() {
+    if (running_) platform_.EndDeadline();
+    running_ = false;
+  }
+
+ private:
+  Platform& platform_;
+  bool running_ = true;
 };
 
-void Run(Variant& variant) {
-  std::optional<StartDeadline> deadline(
-      std::in_place, kStartSeconds,
-      CannotOpenLine("the display \"" + DisplayName() + "\" does not answer"));
-  const DisplayConnection display;
+// While the window is open, SDL's handler turns SIGINT and SIGTERM into a
+// quit; before and after, they end the program at once.
+class SignalsToSdl {
+ public:
+  explicit SignalsToSdl(Platform& platform) : platform_(platform) { platform_.HandSignalsToSdl(); }
+  ~SignalsToSdl() { platform_.EndAtOnceOnSignals(); }
+  SignalsToSdl(const SignalsToSdl&) = delete;
+  SignalsToSdl& operator=(const SignalsToSdl&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+void Run(Variant& variant, Platform& platform) {
+  StartDeadline deadline(
+      platform, CannotOpenLine("the display \"" + platform.DisplayName() + "\" does not answer"));
+  const DisplayConnection display(platform);
   // The display has answered. Showing the window may wait on a window
   // manager still starting, for as long as it takes.
-  deadline.reset();
-  SdlWindow window(kCaption);
+  deadline.Stop();
+  SdlWindow window(kCaption, platform);
   NoteWindowOpen();
   Canvas canvas(window.mapping(), window.canvas_storage());
-  FrameLoop frames(canvas, window, window.frame_period());
+  FrameLoop frames(canvas, window.presenter(), window.events(), window.frame_period());
   Quorin MainWindow(variant.SurfaceFor(canvas), variant.PumpFor(frames));
-  const SignalsToSdl signals;
+  const SignalsToSdl signals(platform);
   try {
     MainWindow.Activate();
   } catch (const ProgramEnd&) {
-    EndAtOnceOnSignals();
+    platform.EndAtOnceOnSignals();
     frames.ShowLast();  // what Esc left: a page keeps showing it
   }
 }
@@ -73,9 +95,10 @@ void Run(Variant& variant) {
 }  // namespace
 
 int RunProgram(Variant& variant) {
-  EndAtOnceOnSignals();
+  Platform& platform = ThisPlatform();
+  platform.EndAtOnceOnSignals();
   try {
-    Run(variant);
+    Run(variant, platform);
     return 0;
   } catch (const NoWindow& e) {
     Tell(CannotOpenLine(e.what()), false);

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "sdl/sdl_seams.h"
-#include "sim/fault.h"
+#include "sdl/sdl_fault.h"
 
 namespace cvvd {
 
@@ -128,14 +127,6 @@ void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out) {
     default:
       break;
   }
-}
-
-}  // namespace cvvd
-
-namespace cvvd {
-
-void FailFromSdl(const char* what) {
-  throw Fault(Fault::Kind::kDrawing, std::string(what) + ": " + SDL_GetError());
 }
 
 bool SdlEvents::Wait(std::optional<Pacer::Time> until) {

@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "window/events.h"
+#include "window/pacer.h"
+#include "window/seams.h"
 
 namespace cvvd {
 
@@ -16,5 +19,12 @@ namespace cvvd {
 // button press in the client area is a press. Exposure and size changes ask
 // for a repaint from the canvas.
 void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out);
+
+// SDL's own wait and event queue, which every window system has.
+class SdlEvents : public EventSource {
+ public:
+  bool Wait(std::optional<Pacer::Time> until) override;
+  void Fetch(std::vector<WindowEvent>& events) override;
+};
 
 }  // namespace cvvd

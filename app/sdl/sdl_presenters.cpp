@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sdl/sdl_fault.h"
+
 namespace cvvd {
 
 namespace {

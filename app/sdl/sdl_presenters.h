@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sdl/sdl_seams.h"
+#include "window/seams.h"
 
 namespace cvvd {
 

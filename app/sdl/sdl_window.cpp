@@ -1,7 +1,5 @@
 #include "sdl/sdl_window.h"
 
-#include <SDL_vulkan.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -11,10 +9,10 @@
 
 namespace cvvd {
 
-SdlWindow::SdlWindow(std::string_view caption)
-    : desktop_(InspectDesktop()),
-      window_(Open(caption, desktop_)),
-      seams_(PickSeams(window_, desktop_.dpi)) {}
+SdlWindow::SdlWindow(std::string_view caption, Platform& platform)
+    : desktop_(platform.InspectDesktop()),
+      window_(Open(caption, desktop_, platform)),
+      seams_(platform.PickSeams(window_, desktop_.dpi)) {}
 
 SdlWindow::~SdlWindow() {
   // What presents goes before the window it presents on.
@@ -25,7 +23,7 @@ SdlWindow::~SdlWindow() {
 
 // Sizes in the window system's own units: pixels on X11 and Windows, the
 // output's logical units on Wayland.
-SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop) {
+SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop, Platform& platform) {
   const PixelMapping sizing(desktop.dpi);
   int width = sizing.Scaled(kWidth), height = sizing.Scaled(kHeight);
   SDL_Rect usable;
@@ -38,22 +36,11 @@ SDL_Window* SdlWindow::Open(std::string_view caption, const Desktop& desktop) {
   // shows it first with none.
   const Uint32 flags =
       (desktop.resizable ? SDL_WINDOW_RESIZABLE : 0) | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                       height, flags | desktop.window_flags);
-  if (desktop.window_flags & SDL_WINDOW_VULKAN) {
-    // The window holds the loader InspectDesktop gave SDL as long as it
-    // needs it; where it could not be made so, it is made as usual.
-    SDL_Vulkan_UnloadLibrary();
-    if (window == nullptr) {
-      window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                width, height, flags);
-    }
-  }
+  SDL_Window* window = platform.MakeWindow(title.c_str(), width, height, flags);
   if (window == nullptr) {
     throw NoWindow(std::string("the window system refused it (") + SDL_GetError() + ")");
   }
-  SetWindowIcon(window);
+  SetWindowIcon(window, platform);
   SDL_ShowWindow(window);
   return window;
 }

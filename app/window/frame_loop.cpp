@@ -4,10 +4,11 @@
 
 namespace cvvd {
 
-FrameLoop::FrameLoop(Canvas& canvas, WindowSystem& window, Pacer::Clock::duration frame_period,
-                     Clock clock)
+FrameLoop::FrameLoop(Canvas& canvas, Presenter& presenter, EventSource& events,
+                     Pacer::Clock::duration frame_period, Clock clock)
     : canvas_(canvas),
-      window_(window),
+      presenter_(presenter),
+      events_(events),
       clock_(std::move(clock)),
       pacer_(kStepsPerSecond, frame_period) {}
 
@@ -27,26 +28,26 @@ void FrameLoop::DoEvents(Pass pass, InputHandler& handler) {
   handler.FinishPicture();  // the last step, drawn in full
   Show();
   if (pass == Pass::kAfterStep) {
-    const bool input = window_.Wait(pacer_.next_frame());
+    const bool input = events_.Wait(pacer_.next_frame());
     pacer_.FrameDone(clock_());
     if (input) Deliver(handler);
     return;
   }
   // Held, with the picture shown: nothing to do until input comes. The pace
   // starts again from the moment it is woken.
-  window_.Wait(std::nullopt);
+  events_.Wait(std::nullopt);
   pacer_.Held(clock_());
   Deliver(handler);
 }
 
 void FrameLoop::Show() {
-  window_.Present(canvas_, repaint_all_);
+  presenter_.Present(canvas_, repaint_all_);
   repaint_all_ = false;
 }
 
 void FrameLoop::Deliver(InputHandler& handler) {
   batch_.clear();
-  window_.Fetch(batch_);
+  events_.Fetch(batch_);
   for (const WindowEvent& e : batch_) {
     switch (e.kind) {
       case WindowEvent::Kind::kKey:

@@ -1,22 +1,20 @@
 #include "desktop/wayland_connection.h"
 
-#include <chrono>
-#include <string>
-
-#include "ends/window_errors.h"
-
-#ifdef CVVD_HAVE_WAYLAND
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <wayland-client.h>
 
 #include <cerrno>
-#endif
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "ends/window_errors.h"
 
 namespace cvvd {
 
 WaylandConnection::WaylandConnection([[maybe_unused]] SDL_Window* window) {
-#if defined(CVVD_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+#ifdef SDL_VIDEO_DRIVER_WAYLAND  // SDL built with its Wayland driver
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
@@ -27,30 +25,27 @@ WaylandConnection::WaylandConnection([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+std::string WaylandDisplayName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && *name != '\0' ? name : "wayland-0";
+}
+
 bool WaylandConnection::Lost() const {
-#ifdef CVVD_HAVE_WAYLAND
-  if (watching() && wl_display_get_error(static_cast<wl_display*>(display_)) != 0) return true;
-#endif
-  return false;
+  return watching() && wl_display_get_error(static_cast<wl_display*>(display_)) != 0;
 }
 
 void WaylandConnection::Gone() const {
-  const char* name = SDL_getenv("WAYLAND_DISPLAY");
-  throw LostWindow(std::string("the Wayland compositor of \"") +
-                   (name != nullptr ? name : "wayland-0") + "\" went away");
+  throw LostWindow("the Wayland compositor of \"" + WaylandDisplayName() + "\" went away");
 }
 
 void WaylandConnection::CheckAlive() const {
   if (!watching()) return;
   if (Lost()) Gone();
-#ifdef CVVD_HAVE_WAYLAND
   pollfd watch{fd_, POLLIN, 0};
   if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
-#endif
 }
 
-void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
-#ifdef CVVD_HAVE_WAYLAND
+void WaylandConnection::Wait(int timeout_ms) const {
   if (!watching()) return;
   if (Lost()) Gone();
   if (wl_display_flush(static_cast<wl_display*>(display_)) < 0 && errno != EAGAIN) Gone();
@@ -58,7 +53,6 @@ void WaylandConnection::Wait([[maybe_unused]] int timeout_ms) const {
   // A signal ends the wait too: SDL may have a quit to hand on for it.
   const int ready = poll(&watch, 1, timeout_ms);
   if (ready == 1 && (watch.revents & (POLLHUP | POLLERR)) != 0) Gone();
-#endif
 }
 
 }  // namespace cvvd

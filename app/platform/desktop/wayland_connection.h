@@ -4,19 +4,25 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "sdl/sdl_seams.h"
+#include "sdl/sdl_events.h"
+#include "window/seams.h"
 
 namespace cvvd {
+
+// The Wayland display the program connects to: WAYLAND_DISPLAY, or where
+// the Wayland library looks when that is not set.
+std::string WaylandDisplayName();
 
 // The window's connection to its Wayland compositor, watched from outside
 // SDL. Once the compositor has hung up, SDL 2.26 with libdecor's cairo
 // plugin can spin for ever in libdecor's dispatch (events left queued on a
 // connection that has failed), so the program looks for the hang-up itself
 // before it lets SDL read or write, and ends with LostWindow instead. Under
-// any other window system, or where the program is built without Wayland,
-// it watches nothing.
+// any other window system, or where SDL is built without Wayland, it
+// watches nothing.
 class WaylandConnection {
  public:
   explicit WaylandConnection(SDL_Window* window);

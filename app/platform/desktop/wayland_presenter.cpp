@@ -1,6 +1,5 @@
 #include "desktop/wayland_presenter.h"
 
-#ifdef CVVD_HAVE_WAYLAND
 #include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,14 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
-#endif
+
+#include "sim/fault.h"
 
 namespace cvvd {
 
-#if defined(CVVD_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+#ifdef SDL_VIDEO_DRIVER_WAYLAND  // SDL built with its Wayland driver
 
 namespace {
 
@@ -71,6 +73,10 @@ struct Globals {
   }
 };
 
+std::string SystemError(const char* call) {
+  return std::string(call) + " failed (" + std::strerror(errno) + ")";
+}
+
 // A shared-memory buffer of 0x00RRGGBB pixels, the canvas's own layout.
 class ShmBuffer {
  public:
@@ -79,19 +85,24 @@ class ShmBuffer {
       : width_(width), height_(height), released_(released), owner_(owner) {
     const std::size_t size = std::size_t(width) * std::size_t(height) * 4;
     const int fd = memfd_create("cvvd-picture", MFD_CLOEXEC);
-    if (fd < 0) return;
-    if (ftruncate(fd, off_t(size)) == 0) {
-      void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (pixels != MAP_FAILED) {
-        pixels_ = static_cast<std::uint32_t*>(pixels);
-        size_ = size;
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int(size));
-        buffer_ =
-            wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-        wl_shm_pool_destroy(pool);
-        static const wl_buffer_listener listener{Released};
-        wl_buffer_add_listener(buffer_, &listener, this);
-      }
+    if (fd < 0) {
+      failure_ = SystemError("memfd_create");
+      return;
+    }
+    if (ftruncate(fd, off_t(size)) != 0) {
+      failure_ = SystemError("ftruncate");
+    } else if (void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+               pixels == MAP_FAILED) {
+      failure_ = SystemError("mmap");
+    } else {
+      pixels_ = static_cast<std::uint32_t*>(pixels);
+      size_ = size;
+      wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int(size));
+      buffer_ =
+          wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+      wl_shm_pool_destroy(pool);
+      static const wl_buffer_listener listener{Released};
+      wl_buffer_add_listener(buffer_, &listener, this);
     }
     close(fd);
   }
@@ -103,6 +114,11 @@ class ShmBuffer {
   ShmBuffer& operator=(const ShmBuffer&) = delete;
 
   bool usable() const { return buffer_ != nullptr; }
+  // Ends the program for a buffer that could not be made: what failed, and
+  // the system's reason.
+  [[noreturn]] void Fail(const char* what) const {
+    throw Fault(Fault::Kind::kDrawing, std::string(what) + ": " + failure_);
+  }
   wl_buffer* buffer() const { return buffer_; }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -127,6 +143,7 @@ class ShmBuffer {
   std::uint32_t* pixels_ = nullptr;
   std::size_t size_ = 0;
   wl_buffer* buffer_ = nullptr;
+  std::string failure_;  // what failed, where it did
 };
 
 class WaylandPresenter final : public Presenter {
@@ -262,7 +279,7 @@ class WaylandPresenter final : public Presenter {
         retired_.push_back(std::move(b));
       }
       b = std::make_unique<ShmBuffer>(globals_.shm, pw, ph, BufferReleased, this);
-      if (!b->usable()) FailFromSdl("making the picture's buffer");
+      if (!b->usable()) b->Fail("making the picture's buffer");
     }
     std::erase_if(retired_, [](const auto& b) { return !b->busy; });
   }
@@ -275,7 +292,7 @@ class WaylandPresenter final : public Presenter {
     if (!background_ || background_->width() != w || background_->height() != h) {
       if (background_ && background_->busy) retired_.push_back(std::move(background_));
       background_ = std::make_unique<ShmBuffer>(globals_.shm, w, h, nullptr, nullptr);
-      if (!background_->usable()) FailFromSdl("making the window's buffer");
+      if (!background_->usable()) background_->Fail("making the window's buffer");
       for (int y = 0; y < h; ++y) std::fill_n(background_->Row(y), w, 0x00FFFFFFu);
       wl_surface_attach(parent_, background_->buffer(), 0, 0);
       wl_surface_damage_buffer(parent_, 0, 0, w, h);

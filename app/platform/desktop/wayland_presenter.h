@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "sdl/sdl_seams.h"
+#include "window/seams.h"
 
 namespace cvvd {
 
@@ -15,8 +15,8 @@ namespace cvvd {
 // compositor's frame callbacks, in two buffers so it never sees one half
 // drawn; the window's own surface white beneath, where the window is larger
 // than the canvas. Returns nothing where the window is not a Wayland one,
-// where the compositor lacks what it needs, or where the program is built
-// without Wayland.
+// where the compositor lacks what it needs, or where SDL is built without
+// Wayland.
 std::unique_ptr<Presenter> MakeWaylandPresenter(SDL_Window* window, int scale,
                                                 const PixelRect& canvas);
 

@@ -1,24 +1,23 @@
 #include "desktop/x11_connection.h"
 
-#ifdef CVVD_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #ifdef CVVD_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
 
-#endif
-
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ends/window_errors.h"
 
 namespace cvvd {
-
-#ifdef CVVD_HAVE_X11
 
 bool IsHarmlessX11Error(int request_code, int error_code) {
   return request_code == X_SendEvent && error_code == BadWindow;
@@ -120,26 +119,26 @@ int X11ScreenDepth() {
   return depth;
 }
 
-#else
-
-int X11ScreenDepth() {
-  return 0;
+bool SetX11Icons(SDL_Window* window, std::span<const IconImage> images) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  std::vector<long> property;
+  for (const IconImage& image : images) {
+    property.push_back(image.size);
+    property.push_back(image.size);
+    property.insert(property.end(), image.argb,
+                    image.argb + static_cast<std::ptrdiff_t>(image.size) * image.size);
+  }
+  Display* display = info.info.x11.display;
+  XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+                  XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(property.data()),
+                  static_cast<int>(property.size()));
+  return true;
 }
-std::optional<std::string> MissingX11Screen(const std::string&) {
-  return std::nullopt;
-}
-bool IsHarmlessX11Error(int, int) {
-  return false;
-}
-bool MeansWindowGone(int, int) {
-  return false;
-}
-void WatchX11Connection() {}
-double InspectX11Desktop() {
-  return 96;
-}
-
-#endif
 
 double XftDpiIn(const char* resources) {
   if (resources == nullptr) return 0;

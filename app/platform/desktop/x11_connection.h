@@ -1,7 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+
+#include "sdl/window_icon.h"
+
+struct SDL_Window;
 
 namespace cvvd {
 
@@ -9,8 +14,7 @@ namespace cvvd {
 // was killed) ends the program at once with its own message on standard
 // error and exit status 1, and X errors that only mean a window is already
 // gone are let pass. Call it before SDL connects: SDL puts back, when it
-// quits, the error handler it found at the start. Does nothing where the
-// program is built without X.
+// quits, the error handler it found at the start.
 void WatchX11Connection();
 
 // Whether an X error, given by the protocol's request and error codes, is
@@ -34,8 +38,15 @@ double InspectX11Desktop();
 std::optional<std::string> MissingX11Screen(const std::string& name);
 
 // The colour depth (bits a pixel) of the X display's default screen; 0
-// when it does not answer or the program is built without X.
+// when it does not answer.
 int X11ScreenDepth();
+
+// Gives an X11 window every size of the icon at once: _NET_WM_ICON holds
+// any number of sizes, each as its width, its height and its pixels, in
+// CARDINALs (which Xlib takes as longs), and a title bar shows the 16 pixel
+// one as drawn, a task switcher one of the larger. False where the window
+// is not an X11 one.
+bool SetX11Icons(SDL_Window* window, std::span<const IconImage> images);
 
 // The Xft.dpi value in an X resource database's text, or 0 when there is none.
 double XftDpiIn(const char* resources);

@@ -1,6 +1,5 @@
 #include "desktop/x11_presenter.h"
 
-#ifdef CVVD_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,11 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#endif
+
+#include "sdl/sdl_fault.h"
 
 namespace cvvd {
-
-#ifdef CVVD_HAVE_X11
 
 namespace {
 
@@ -199,13 +197,5 @@ std::unique_ptr<Presenter> MakeX11Presenter(SDL_Window* window, const PixelRect&
   if (!presenter->usable()) return nullptr;
   return presenter;
 }
-
-#else
-
-std::unique_ptr<Presenter> MakeX11Presenter(SDL_Window*, const PixelRect&) {
-  return nullptr;
-}
-
-#endif
 
 }  // namespace cvvd

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "sdl/sdl_seams.h"
+#include "window/seams.h"
 
 namespace cvvd {
 
@@ -13,7 +13,7 @@ namespace cvvd {
 // window's: a window made as large as X allows costs no more than one the
 // canvas's size. The window's background is white, so the X server itself
 // paints what lies beyond the canvas. Returns nothing where the window is
-// not an X11 one, or where the program is built without X.
+// not an X11 one.
 std::unique_ptr<Presenter> MakeX11Presenter(SDL_Window* window, const PixelRect& canvas);
 
 }  // namespace cvvd

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdl/sdl_seams.h"
+#include "window/seams.h"
 
 namespace cvvd {
 

@@ -20,7 +20,7 @@ struct Log {
 
 // Each wait moves the clock to the time waited for, or delivers the events
 // queued for it at once.
-class FakeWindow final : public WindowSystem {
+class FakeWindow final : public Presenter, public EventSource {
  public:
   explicit FakeWindow(Log& log) : log_(log) {}
   void Present(Canvas& canvas, bool all) override {
@@ -64,7 +64,7 @@ struct Loop {
   Canvas canvas{100, 100};
   FakeWindow window{log};
   Handler handler{log};
-  FrameLoop frames{canvas, window, 16667us, [this] { return log.now; }};
+  FrameLoop frames{canvas, window, window, 16667us, [this] { return log.now; }};
 
   // Steps of 1 us each until the loop presents; returns how many ran.
   int Burst() {

@@ -3,7 +3,9 @@
 // SDL's last wake-up. Prints "survived" if the program would have lived on.
 #include <cstdio>
 
+#include "canvas/canvas.h"
 #include "run/display.h"
+#include "sdl/platform.h"
 #include "sdl/sdl_window.h"
 
 // After the program's headers: X.h defines names such as KeyPress as numbers.
@@ -11,10 +13,10 @@
 
 int main() {
   {
-    const cvvd::DisplayConnection connection;
-    cvvd::SdlWindow window("probe");
+    const cvvd::DisplayConnection connection(cvvd::ThisPlatform());
+    cvvd::SdlWindow window("probe", cvvd::ThisPlatform());
     cvvd::Canvas canvas(window.mapping());
-    window.Present(canvas, true);
+    window.presenter().Present(canvas, true);
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 3;

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "sdl/sdl_seams.h"
+#include "sdl/platform.h"
+#include "sdl/sdl_events.h"
 #include "sdl/sdl_window.h"
 #include "web/web_presenter.h"
 
@@ -117,25 +118,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cvvd_press_key(int key) {
   // clang-format on
 }
 
-// A page scrolls rather than cut the picture off.
-Desktop InspectDesktop() {
-  return {double(cvvd_page_dpi(SdlWindow::kWidth)), false, false};
-}
+namespace {
 
-Seams PickSeams(SDL_Window* window, double dpi) {
-  const PixelMapping mapping(dpi);
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  return {mapping, std::make_unique<WebPresenter>(width, height), std::make_unique<WebEvents>()};
-}
+class WebPlatform final : public Platform {
+ public:
+  // A page scrolls rather than cut the picture off.
+  Desktop InspectDesktop() override {
+    return {double(cvvd_page_dpi(SdlWindow::kWidth)), false, false};
+  }
 
-// The page shows the program's lines itself.
-bool MessageBoxCanBeAnswered() {
-  return false;
-}
+  Seams PickSeams(SDL_Window* window, double dpi) override {
+    const PixelMapping mapping(dpi);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    return {mapping, std::make_unique<WebPresenter>(width, height), std::make_unique<WebEvents>()};
+  }
 
-bool ReachStandardError() {
-  return true;
+  // The page shows the program's lines itself.
+  bool MessageBoxCanBeAnswered() const override { return false; }
+};
+
+}  // namespace
+
+Platform& ThisPlatform() {
+  static WebPlatform platform;
+  return platform;
 }
 
 }  // namespace cvvd

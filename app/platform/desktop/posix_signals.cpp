@@ -1,10 +1,6 @@
-#include "run/signals.h"
+#include "desktop/posix_signals.h"
 
 #include <SDL.h>
-
-#include "ends/stderr_capture.h"
-
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +8,9 @@
 #include <cstddef>
 #include <cstring>
 
-namespace cvvd {
+#include "ends/stderr_capture.h"
+
+namespace cvvd::posix {
 
 namespace {
 
@@ -72,7 +70,7 @@ void HandSignalsToSdl() {
   for (int i = 0; i < 2; ++i) sigaction(kEnding[i], &sdl_actions[i], nullptr);
 }
 
-StartDeadline::StartDeadline(int seconds, const std::string& line) {
+void StartDeadline(int seconds, const std::string& line) {
   const std::string text = line + "\n";
   deadline_length = std::min(text.size(), sizeof deadline_line);
   std::memcpy(deadline_line, text.data(), deadline_length);
@@ -83,25 +81,9 @@ StartDeadline::StartDeadline(int seconds, const std::string& line) {
   alarm(unsigned(seconds));
 }
 
-StartDeadline::~StartDeadline() {
+void EndDeadline() {
   alarm(0);
   std::signal(SIGALRM, SIG_DFL);
 }
 
-}  // namespace cvvd
-
-#else
-
-namespace cvvd {
-
-void EndAtOnceOnSignals() {}
-int InitSdlEventsKeepingSignals() {
-  return SDL_InitSubSystem(SDL_INIT_EVENTS);
-}
-void HandSignalsToSdl() {}
-StartDeadline::StartDeadline(int, const std::string&) {}
-StartDeadline::~StartDeadline() {}
-
-}  // namespace cvvd
-
-#endif
+}  // namespace cvvd::posix

@@ -1,21 +1,27 @@
 // The Windows desktop: SDL's windows video driver, its window surface, a
-// wait of Windows' own, and standard error for a program that has no
-// console of its own.
+// wait of Windows' own, the executable's icon, and standard error for a
+// program that has no console of its own.
 #include <SDL.h>
 #include <fcntl.h>
 #include <io.h>
+// shellapi.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "sdl/platform.h"
+#include "sdl/sdl_events.h"
 #include "sdl/sdl_presenters.h"
-#include "sdl/sdl_seams.h"
 #include "sim/fault.h"
 
 namespace cvvd {
@@ -94,48 +100,72 @@ void OntoConsole(DWORD which, int fd) {
   SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
+// Whether the executable carries an icon of its own (an .ico among its
+// resources): SDL's window class takes its first one, at the title bar's size
+// and the taskbar's, which is better than any one picture.
+bool ExecutableHasIcon() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH && ExtractIconExW(path, -1, nullptr, nullptr, 0) > 0;
+}
+
+class WindowsPlatform final : public Platform {
+ public:
+  void PrepareVideo() override {
+    // Each monitor's own density, in real pixels, rather than the system's
+    // stretching of a window drawn at 96 dpi.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  }
+
+  // The monitor's density, as the system reports it.
+  Desktop InspectDesktop() override {
+    double dpi = 96;
+    float horizontal = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24 &&
+        horizontal <= 960) {
+      dpi = horizontal;
+    }
+    return {dpi, true, true};
+  }
+
+  bool SetIcon(SDL_Window*, std::span<const IconImage>) override { return ExecutableHasIcon(); }
+
+  Seams PickSeams(SDL_Window* window, double dpi) override {
+    return {PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
+            std::make_unique<WindowsEvents>()};
+  }
+
+  // A Windows desktop always can.
+  bool MessageBoxCanBeAnswered() const override { return true; }
+
+  // A windowed program started from a console (cmd, PowerShell) is not
+  // attached to it, and whoever started it would not see its lines. It is
+  // attached only now, as the line is written: attached while it runs, a
+  // Ctrl+C typed at the prompt it gave back would end it. Started from
+  // Explorer, there is no console to attach to, and nobody sees standard
+  // error.
+  bool ReachStandardError() override {
+    if (Redirected(GetStdHandle(STD_ERROR_HANDLE))) return true;
+    if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
+      // ERROR_ACCESS_DENIED: attached already.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      if (!Redirected(GetStdHandle(STD_OUTPUT_HANDLE))) OntoConsole(STD_OUTPUT_HANDLE, 1);
+      OntoConsole(STD_ERROR_HANDLE, 2);
+      return true;
+    }
+    // A character device that is no console (NUL): discarded on purpose.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    return error != nullptr && error != INVALID_HANDLE_VALUE &&
+           GetFileType(error) == FILE_TYPE_CHAR;
+  }
+};
+
 }  // namespace
 
-// The monitor's density, as the system reports it.
-Desktop InspectDesktop() {
-  double dpi = 96;
-  float horizontal = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24 &&
-      horizontal <= 960) {
-    dpi = horizontal;
-  }
-  return {dpi, true, true};
-}
-
-Seams PickSeams(SDL_Window* window, double dpi) {
-  return {PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
-          std::make_unique<WindowsEvents>()};
-}
-
-// A Windows desktop always can.
-bool MessageBoxCanBeAnswered() {
-  return true;
-}
-
-// A windowed program started from a console (cmd, PowerShell) is not
-// attached to it, and whoever started it would not see its lines. It is
-// attached only now, as the line is written: attached while it runs, a
-// Ctrl+C typed at the prompt it gave back would end it. Started from
-// Explorer, there is no console to attach to, and nobody sees standard
-// error.
-bool ReachStandardError() {
-  if (Redirected(GetStdHandle(STD_ERROR_HANDLE))) return true;
-  if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
-    // ERROR_ACCESS_DENIED: attached already.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (!Redirected(GetStdHandle(STD_OUTPUT_HANDLE))) OntoConsole(STD_OUTPUT_HANDLE, 1);
-    OntoConsole(STD_ERROR_HANDLE, 2);
-    return true;
-  }
-  // A character device that is no console (NUL): discarded on purpose.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  return error != nullptr && error != INVALID_HANDLE_VALUE && GetFileType(error) == FILE_TYPE_CHAR;
+Platform& ThisPlatform() {
+  static WindowsPlatform platform;
+  return platform;
 }
 
 }  // namespace cvvd
