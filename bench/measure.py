@@ -34,8 +34,11 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "program"))
-from xharness import Program, Weston, Xvfb, curve_shown, status_kb, wakeups  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+from harness.pictures import curve_shown  # noqa: E402
+from harness.programs import Program  # noqa: E402
+from harness.readings import status_kb, wakeups  # noqa: E402
+from harness.servers import Weston, Xvfb  # noqa: E402
 
 WARM_UP = 2
 # The measuring builds each row runs after the program, by their figures' names.

@@ -34,7 +34,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
 from engines import ENGINES, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402
-from xharness import wait_until  # noqa: E402  (on the path engines gives)
+from harness.waits import wait_until  # noqa: E402
 
 WARM_UP = 2
 

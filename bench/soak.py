@@ -10,7 +10,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from measure import cpu_seconds  # noqa: E402  (it puts the harness on the path)
-from xharness import Program, Xvfb, status_kb  # noqa: E402
+from harness.programs import Program  # noqa: E402
+from harness.readings import status_kb  # noqa: E402
+from harness.servers import Xvfb  # noqa: E402
 
 
 def main():

@@ -15,11 +15,11 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "program"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 from measure import WARM_UP, shares  # noqa: E402
 from wayland_window_test import WaylandProgram  # noqa: E402
-from xharness import Weston, Xvfb  # noqa: E402
+from harness.servers import Weston, Xvfb  # noqa: E402
 
 COUNTS = re.compile(r"weston_boxes: ([\d.]+) composites ([\d.]+) boxes (\d+) pixels")
 BUILDS = [("program", "cvvd"), ("floor", "bench/cvvd_floor"), ("least", "bench/cvvd_least")]

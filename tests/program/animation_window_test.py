@@ -7,24 +7,19 @@ import unittest
 from Xlib import X
 from Xlib.ext import xtest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (RED, WHITE, Program, Xvfb, count, curve_alone, expected_points,  # noqa: E402
-                      program_path, shows_linkage, wakeups)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.pictures import RED, WHITE, count, curve_alone, shows_linkage  # noqa: E402
+from harness.programs import Program, program_path  # noqa: E402
+from harness.readings import wakeups  # noqa: E402
 
 
-def setUpModule():
-    global XVFB, CURVE, TRACE
-    XVFB = Xvfb()
-    CURVE, TRACE = expected_points()
-
-
-def tearDownModule():
-    XVFB.stop()
+setUpModule, tearDownModule = on_xvfb()
 
 
 class AnimationWindowTest(unittest.TestCase):
     def setUp(self):
-        self.program = Program(XVFB, program_path())
+        self.program = Program(shared.xvfb, program_path())
         self.program.park_pointer()
 
     def tearDown(self):
@@ -68,7 +63,7 @@ class AnimationWindowTest(unittest.TestCase):
     def test_the_click_that_gives_the_window_focus_counts(self):
         # With click-to-focus the window gains focus and sees the press at
         # once; both reach the program in the same frame.
-        d = XVFB.display
+        d = shared.xvfb.display
         d.set_input_focus(d.screen().root, X.RevertToParent, X.CurrentTime)
         d.sync()
         time.sleep(0.2)
@@ -81,7 +76,7 @@ class AnimationWindowTest(unittest.TestCase):
     def test_traces_pile_up_and_enter_clears_them(self):
         time.sleep(3)
         image = self.program.screenshot()
-        on_trace = [p for p in set(TRACE) if 0 <= p[0] < image.width]
+        on_trace = [p for p in set(shared.trace) if 0 <= p[0] < image.width]
         red = sum(1 for p in on_trace if image.getpixel(p) == RED)
         # A few may be wiped where the linkage crossed them.
         self.assertGreater(red, 0.9 * len(on_trace), f"{red} of {len(on_trace)} trace pixels red")
@@ -89,7 +84,7 @@ class AnimationWindowTest(unittest.TestCase):
         self.click()
         self.assertIsNotNone(self.program.held_picture())
         self.program.xdotool("key", "Return")
-        curve = set(CURVE)
+        curve = set(shared.curve)
         cleared = self.program.wait_for(lambda im: curve_alone(im, curve), timeout=2)
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone on white")
         self.assertEqual(count(cleared, WHITE), cleared.width * cleared.height - len(curve))

@@ -6,9 +6,10 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLACK, WHITE, Program, Xvfb, curve_shown, expected_points,  # noqa: E402
-                      program_path)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.pictures import BLACK, WHITE, curve_shown, expected_points  # noqa: E402
+from harness.programs import Program, program_path  # noqa: E402
+from harness.servers import Xvfb  # noqa: E402
 
 
 def set_dpi(xvfb, dpi):

@@ -8,18 +8,16 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLUE, Program, Xvfb, count, proc_status, program_path,  # noqa: E402
-                      shows_linkage, shows_window, wait_until, write_cookie_file)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.pictures import BLUE, count, shows_linkage  # noqa: E402
+from harness.programs import Program, program_path, shows_window  # noqa: E402
+from harness.readings import proc_status  # noqa: E402
+from harness.servers import Xvfb, write_cookie_file  # noqa: E402
+from harness.waits import wait_until  # noqa: E402
 
 
-def setUpModule():
-    global XVFB
-    XVFB = Xvfb()
-
-
-def tearDownModule():
-    XVFB.stop()
+setUpModule, tearDownModule = on_xvfb()
 
 
 def start(xvfb, suspended):
@@ -42,7 +40,7 @@ def ignores_sigpipe(pid):
 
 class CleanEndsTest(unittest.TestCase):
     def end_cleanly(self, how, suspended):
-        program = start(XVFB, suspended)
+        program = start(shared.xvfb, suspended)
         try:
             how(program)
             status, _, err = program.wait_exit(timeout=3)
@@ -68,7 +66,7 @@ class CleanEndsTest(unittest.TestCase):
             burst = subprocess.Popen(
                 ["xdotool", "key", "--window", str(program.window.id), "--delay", "1",
                  "--repeat", "3000", "Return"],
-                env=XVFB.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                env=shared.xvfb.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 time.sleep(0.3)
                 if suspended:
@@ -86,7 +84,7 @@ class CleanEndsTest(unittest.TestCase):
 
         for suspended in (False, True):
             with self.subTest(suspended=suspended):
-                program = start(XVFB, suspended)
+                program = start(shared.xvfb, suspended)
                 try:
                     close_mid_burst(program, suspended)
                 finally:
@@ -99,7 +97,7 @@ class LateErrorTest(unittest.TestCase):
         # SDL wakes its own event wait by sending its window an event over a
         # second connection; at the end the window can be gone by the time
         # the server sees it, and the error comes back as SDL closes.
-        done = subprocess.run([os.environ["CVVD_X11_PROBE"]], env=XVFB.env(),
+        done = subprocess.run([os.environ["CVVD_X11_PROBE"]], env=shared.xvfb.env(),
                               capture_output=True, timeout=20)
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"survived\n", b""))
 
@@ -134,14 +132,14 @@ class LostDisplayTest(unittest.TestCase):
         # As xdotool windowclose does: XDestroyWindow from another client.
         for suspended in (False, True):
             with self.subTest(suspended=suspended):
-                program = start(XVFB, suspended)
+                program = start(shared.xvfb, suspended)
                 try:
                     program.xdotool("windowclose", str(program.window.id))
                     status, _, err = program.wait_exit(timeout=1.0)
                     self.assertEqual(status, 1, err)
                     self.assertEqual(err.decode().splitlines(), [
                         f'cvvd: lost its window: another program destroyed it on the display '
-                        f'"{XVFB.name}"'])
+                        f'"{shared.xvfb.name}"'])
                 finally:
                     program.stop()
 

@@ -16,23 +16,19 @@ import unittest
 from PIL import Image
 from Xlib import X
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
-                      expected_points, held, proc_status, program_path, shows_linkage,
-                      status_kb, wait_for_picture, wait_until)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.pictures import WHITE, curve_alone, curve_shown, shows_linkage  # noqa: E402
+from harness.programs import Program, program_path  # noqa: E402
+from harness.readings import proc_status, status_kb  # noqa: E402
+from harness.servers import Weston, Xvfb  # noqa: E402
+from harness.waits import held, wait_for_picture, wait_until  # noqa: E402
 
 # The start's deadline is 5 s; a loaded machine may take a little longer to say so.
 DEADLINE = 9
 
 
-def setUpModule():
-    global XVFB, CURVE
-    XVFB = Xvfb()
-    CURVE, _ = expected_points()
-
-
-def tearDownModule():
-    XVFB.stop()
+setUpModule, tearDownModule = on_xvfb()
 
 
 def base_env(**env):
@@ -141,7 +137,7 @@ class HungStartTest(unittest.TestCase):
             xvfb.stop()
 
     def test_a_stopped_compositor(self):
-        weston = Weston(XVFB)
+        weston = Weston(shared.xvfb)
         weston.proc.send_signal(signal.SIGSTOP)
         try:
             self.assert_does_not_answer(weston.env(), weston.socket)
@@ -159,7 +155,7 @@ class EarlySignalTest(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             for delay in (0, 0.002, 0.005, 0.01, 0.02, 0.05, 0.2):
                 with self.subTest(signal=sig.name, delay=delay):
-                    proc = start(base_env(DISPLAY=XVFB.name))
+                    proc = start(base_env(DISPLAY=shared.xvfb.name))
                     self.assertTrue(wait_until(lambda: catches(proc.pid, sig), 5,
                                                interval=0.0005))
                     time.sleep(delay)
@@ -250,7 +246,7 @@ class CutConnectionTest(unittest.TestCase):
         for cut in cuts:
             for attempt in range(3):
                 with self.subTest(**cut, attempt=attempt):
-                    proxy = CutProxy(XVFB, **cut)
+                    proxy = CutProxy(shared.xvfb, **cut)
                     try:
                         status, lines = finish(start(base_env(DISPLAY=proxy.name)), DEADLINE)
                     finally:
@@ -279,7 +275,7 @@ class LargeWindowTest(unittest.TestCase):
     picture with white beyond it, and clicks, Enter and the steps between go on."""
 
     def test_any_size_shows_the_picture_on_white(self):
-        program = Program(XVFB, program_path())
+        program = Program(shared.xvfb, program_path())
         try:
             program.park_pointer()
             before = status_kb(program.proc.pid, "VmRSS")
@@ -291,7 +287,7 @@ class LargeWindowTest(unittest.TestCase):
                     self.assertIsNotNone(held(lambda: visible_part(program)), "not held")
                     program.xdotool("key", "Return")
                     image = wait_for_picture(lambda: visible_part(program),
-                                             lambda im: curve_alone(im, set(CURVE)))
+                                             lambda im: curve_alone(im, set(shared.curve)))
                     self.assertIsNotNone(image, "Enter did not leave the curve alone")
                     # Beyond the canvas, right and below, on the screen: white.
                     for point in ((1001, 10), (image.width - 1, 300), (300, image.height - 1)):

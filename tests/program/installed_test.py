@@ -21,9 +21,11 @@ import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
 
-sys.path.insert(0, os.path.dirname(__file__))
-from wayland_window_test import WaylandProgram, mapped_files, opengl_loaded  # noqa: E402
-from xharness import Program, Weston, Xvfb, curve_shown  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.pictures import curve_shown  # noqa: E402
+from harness.programs import Program, WaylandProgram  # noqa: E402
+from harness.readings import mapped_files, opengl_loaded  # noqa: E402
+from harness.servers import Weston, Xvfb  # noqa: E402
 
 APP_ID = "org.cvvd.Cvvd"
 ICON_SIZES = (16, 24, 32, 48, 128, 256)

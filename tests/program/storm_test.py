@@ -8,9 +8,11 @@ import unittest
 
 from Xlib import X
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (Program, Xvfb, curve_alone, expected_points, program_path,  # noqa: E402
-                      status_kb)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.pictures import curve_alone, expected_points  # noqa: E402
+from harness.programs import Program, program_path  # noqa: E402
+from harness.readings import status_kb  # noqa: E402
+from harness.servers import Xvfb  # noqa: E402
 
 BUTTONS = ("1", "2", "3", "8", "9")  # left, middle, right and the two side buttons
 KEYS = (list(string.ascii_lowercase) + list(string.digits) +

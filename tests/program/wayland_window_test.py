@@ -8,100 +8,29 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from window_test import APP_ID, CAPTION  # noqa: E402
-from xharness import (WHITE, Program, Weston, Xvfb, curve_alone, curve_shown,  # noqa: E402
-                      expected_points, launch, program_path, shows_linkage, shows_window,
-                      wait_until)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.pictures import (WHITE, curve_alone, curve_shown, expected_points,  # noqa: E402
+                              shows_linkage)
+from harness.programs import (APP_ID, CAPTION, WaylandProgram, program_path,  # noqa: E402
+                              shows_window)
+from harness.readings import opengl_loaded  # noqa: E402
+from harness.servers import Weston, Xvfb  # noqa: E402
+from harness.waits import wait_until  # noqa: E402
 
 
-def setUpModule():
-    global XVFB, CURVE
-    XVFB = Xvfb(1600, 1200)
-    CURVE, _ = expected_points()
-
-
-def tearDownModule():
-    XVFB.stop()
-
-
-class WaylandProgram(Program):
-    """The program in weston, with no DISPLAY: only Wayland is there. Its
-    screenshots are its client area, cut from weston's picture."""
-
-    def __init__(self, weston, binary, debug_log=None, env=None):
-        self.weston = weston
-        self.started = time.monotonic()
-        env = dict(weston.env(), **(env or {}))
-        err = subprocess.PIPE
-        if debug_log:
-            env["WAYLAND_DEBUG"] = "client"  # every request, the title among them
-            err = open(debug_log, "wb")
-        self.proc = subprocess.Popen(launch(binary), env=env, stdout=subprocess.PIPE,
-                                     stderr=err)
-        if debug_log:
-            err.close()
-        self.origin = None
-        deadline = time.monotonic() + 10
-        while self.origin is None:
-            if self.proc.poll() is not None:
-                raise RuntimeError(f"program exited with {self.proc.returncode}")
-            if time.monotonic() > deadline:
-                raise RuntimeError("no window appeared")
-            self.origin = self.client_origin(weston.screenshot())
-            time.sleep(0.05)
-
-    @staticmethod
-    def client_origin(image):
-        """Top-left of the client area: the first row with a long run of pure white."""
-        data = image.load()
-        for y in range(image.height):
-            run = 0
-            for x in range(image.width):
-                run = run + 1 if data[x, y] == WHITE else 0
-                if run == 600:
-                    return x - run + 1, y
-        return None
-
-    def screenshot(self):
-        x, y = self.origin
-        scale = self.weston.scale
-        return self.weston.screenshot().crop((x, y, x + 960 * scale, y + 660 * scale))
-
-    def click(self, x=850, y=100):
-        """A press at a point of the client area, away from the drawing."""
-        ox, oy = self.origin
-        self.weston.click(ox + x, oy + y)
-        # Weston draws its pointer into the picture: park it on the desktop beside.
-        self.weston.xdotool("mousemove", "--window", str(self.weston.window.id),
-                            str(max(ox // 2, 1)), str(oy + 300))
-
-    def key(self, name):
-        self.weston.xdotool("key", name)
+setUpModule, tearDownModule = on_xvfb(1600, 1200)
 
 
 def shows_curve(image):
-    return curve_shown(image, curve=CURVE)
-
-
-def mapped_files(pid):
-    """The paths of the files the process has mapped: its program and libraries."""
-    with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
-        return {line.split()[-1] for line in f if "/" in line}
-
-
-def opengl_loaded(pid):
-    """Whether the process has OpenGL's libraries (EGL, GL, Mesa's drivers) loaded."""
-    names = {os.path.basename(path) for path in mapped_files(pid)}
-    return any(n.startswith(("libEGL", "libGL", "libgallium", "swrast_dri")) for n in names)
+    return curve_shown(image, curve=shared.curve)
 
 
 class WaylandTest(unittest.TestCase):
     def setUp(self):
-        self.weston = Weston(XVFB)
+        self.weston = Weston(shared.xvfb)
         self.program = None
 
     def tearDown(self):
@@ -144,7 +73,7 @@ class WaylandTest(unittest.TestCase):
         held = program.held_picture()
         self.assertIsNotNone(held, "a click did not hold the picture")
         program.key("Return")
-        curve = set(CURVE)
+        curve = set(shared.curve)
         cleared = program.wait_for(lambda im: curve_alone(im, curve))
         self.assertIsNotNone(cleared, "Enter did not leave the curve alone")
         program.click()
@@ -166,7 +95,7 @@ class WaylandTest(unittest.TestCase):
                 if self.program:  # a new compositor, which shows no window but this one
                     self.program.stop()
                     self.weston.stop()
-                    self.weston = Weston(XVFB)
+                    self.weston = Weston(shared.xvfb)
                 self.program = WaylandProgram(self.weston, binary)
                 self.assertIsNotNone(self.program.wait_for(
                     lambda im: shows_curve(im) and shows_linkage(im)))
@@ -186,7 +115,7 @@ class WaylandTest(unittest.TestCase):
         for suspended in (False, True):
             with self.subTest(suspended=suspended):
                 if suspended:
-                    self.weston = Weston(XVFB)
+                    self.weston = Weston(shared.xvfb)
                 program = self.start()
                 self.assertIsNotNone(program.wait_for(shows_curve))
                 if suspended:
@@ -208,7 +137,7 @@ class WaylandTest(unittest.TestCase):
                     if self.program:
                         self.program.stop()
                         self.weston.stop()
-                        self.weston = Weston(XVFB)
+                        self.weston = Weston(shared.xvfb)
                     program = self.start()
                     self.assertIsNotNone(program.wait_for(shows_curve))
                     if suspended:
@@ -225,7 +154,7 @@ class XWaylandTest(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("Xwayland"), "XWayland is not installed")
     def test_the_compositor_quitting_is_reported(self):
-        weston = Weston(XVFB, xwayland=True)
+        weston = Weston(shared.xvfb, xwayland=True)
         env = dict(weston.env(), DISPLAY=weston.xwayland_display())
         del env["WAYLAND_DISPLAY"]
         program = subprocess.Popen([program_path()], env=env, stdout=subprocess.DEVNULL,

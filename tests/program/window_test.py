@@ -7,38 +7,24 @@ import unittest
 from PIL import Image
 from Xlib import Xatom
 
-sys.path.insert(0, os.path.dirname(__file__))
-from xharness import (BLACK, WHITE, Program, Xvfb, curve_shown, expected_points,  # noqa: E402
-                      pixel_near, program_path)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.pictures import BLACK, WHITE, curve_shown, pixel_near  # noqa: E402
+from harness.programs import APP_ID, CAPTION, Program, program_path  # noqa: E402
 
-# The desktop file's name: docks match the window to its menu entry by it.
-APP_ID = "org.cvvd.Cvvd"
 # The icon's sizes compiled into the program, as the build renders them.
 WINDOW_ICON_SIZES = [16, 24, 32, 48, 128]
 
-# The caption as its parts are given: the blanks between them belong to it.
-CAPTION = (" " * 6 + "Quorin" + " " * 2 + "Continuously Variable Valve Duration ( CVVD )" +
-           " " * 6 + "Mouse click: Suspend" + " " * 2 + "Enter: Clear Screen" + " " * 3 +
-           "ESC: Quit" + " " * 12)
-
-
-def setUpModule():
-    global XVFB, CURVE
-    XVFB = Xvfb()
-    CURVE, _ = expected_points()
-
-
-def tearDownModule():
-    XVFB.stop()
+setUpModule, tearDownModule = on_xvfb()
 
 
 def shows_curve(image):
-    return curve_shown(image, curve=CURVE)
+    return curve_shown(image, curve=shared.curve)
 
 
 class WindowTest(unittest.TestCase):
     def setUp(self):
-        self.program = Program(XVFB, program_path())
+        self.program = Program(shared.xvfb, program_path())
 
     def tearDown(self):
         self.program.stop()
@@ -62,14 +48,14 @@ class WindowTest(unittest.TestCase):
         for point in ((5, 5), (900, 40), (700, 500), (50, 600)):
             self.assertEqual(image.getpixel(point), WHITE, point)
         # Right of the traces' reach the curve is black, pixel for pixel.
-        right = [p for p in CURVE if p[0] > 890]
+        right = [p for p in shared.curve if p[0] > 890]
         self.assertGreater(len(right), 50)
         for p in right:
             self.assertEqual(image.getpixel(p), BLACK, p)
 
     def test_picture_survives_covering_and_resizing(self):
         self.assertIsNotNone(self.program.wait_for(shows_curve))
-        d = XVFB.display
+        d = shared.xvfb.display
         root = d.screen().root
         cover = root.create_window(0, 0, 1100, 800, 0, d.screen().root_depth,
                                    background_pixel=d.screen().black_pixel, override_redirect=True)
@@ -114,7 +100,7 @@ class IdentityTest(unittest.TestCase):
 
     def test_class_and_every_size_of_the_icon(self):
         self.assertIn("CVVD_ICONS", os.environ, "built without its icon (no rsvg-convert)")
-        program = Program(XVFB, program_path())
+        program = Program(shared.xvfb, program_path())
         try:
             self.assertEqual(program.window.get_wm_class(), (APP_ID, APP_ID))
             # Set before the window is shown: there as soon as it is.
@@ -135,7 +121,7 @@ class IdentityTest(unittest.TestCase):
                  ({"SDL_VIDEO_WAYLAND_WMCLASS": "wayland's"}, APP_ID))
         for env, wm_class in cases:
             with self.subTest(**env):
-                program = Program(XVFB, program_path(), env=env)
+                program = Program(shared.xvfb, program_path(), env=env)
                 try:
                     self.assertEqual(program.window.get_wm_class(), (wm_class, wm_class))
                 finally:

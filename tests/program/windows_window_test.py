@@ -27,11 +27,13 @@ import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
 
-sys.path.insert(0, os.path.dirname(__file__))
-from window_test import CAPTION  # noqa: E402
-from xharness import (BLUE, RED, WineProgram, Xvfb, count, curve_alone, curve_shown,  # noqa: E402
-                      expected_points, shows_linkage, titled_windows, wait_until, window_titled,
-                      wine_env)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.pictures import (BLUE, RED, count, curve_alone, curve_shown,  # noqa: E402
+                              expected_points, shows_linkage)
+from harness.programs import (CAPTION, WineProgram, titled_windows, window_titled,  # noqa: E402
+                              wine_env)
+from harness.servers import Xvfb  # noqa: E402
+from harness.waits import wait_until  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 FILES = ["cvvd.exe", "SDL2.dll", "README.txt", "LICENSE.txt", "SDL2-LICENSE.txt"]

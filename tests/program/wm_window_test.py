@@ -8,22 +8,25 @@ import unittest
 
 from Xlib import X, protocol
 
-sys.path.insert(0, os.path.dirname(__file__))
-from window_test import CAPTION  # noqa: E402
-from xharness import (Program, Xvfb, curve_shown, expected_points, program_path,  # noqa: E402
-                      wait_until)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import fixture  # noqa: E402
+from harness.fixture import shared  # noqa: E402
+from harness.pictures import curve_shown  # noqa: E402
+from harness.programs import CAPTION, Program, program_path  # noqa: E402
+from harness.waits import wait_until  # noqa: E402
+
+start_xvfb, stop_xvfb = fixture.on_xvfb()
 
 
 def setUpModule():
-    global XVFB, WM, CURVE
-    CURVE, _ = expected_points()
-    XVFB = Xvfb()
-    WM = subprocess.Popen(["openbox", "--sm-disable"], env=XVFB.env(),
+    global WM
+    start_xvfb()
+    WM = subprocess.Popen(["openbox", "--sm-disable"], env=shared.xvfb.env(),
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # openbox names itself early in its start, and a window mapped before it
     # goes on to manage windows can stay unmapped for good: a probe, mapped
     # again until openbox frames it, shows when the manager is there.
-    d = XVFB.display
+    d = shared.xvfb.display
     root = d.screen().root
     probe = root.create_window(0, 0, 10, 10, 0, d.screen().root_depth)
 
@@ -44,16 +47,16 @@ def setUpModule():
 def tearDownModule():
     WM.terminate()
     WM.wait()
-    XVFB.stop()
+    stop_xvfb()
 
 
 def shows_curve(image):
-    return curve_shown(image, curve=CURVE)
+    return curve_shown(image, curve=shared.curve)
 
 
 def net_close(window):
     """What the close button does: ask the manager, which asks the program."""
-    d = XVFB.display
+    d = shared.xvfb.display
     event = protocol.event.ClientMessage(
         window=window, client_type=d.intern_atom("_NET_CLOSE_WINDOW"),
         data=(32, [X.CurrentTime, 2, 0, 0, 0]))
@@ -64,13 +67,13 @@ def net_close(window):
 
 class WindowManagerTest(unittest.TestCase):
     def setUp(self):
-        self.program = Program(XVFB, program_path())
+        self.program = Program(shared.xvfb, program_path())
 
     def tearDown(self):
         self.program.stop()
 
     def test_framed_with_its_caption_and_picture(self):
-        self.assertNotEqual(self.program.window.query_tree().parent, XVFB.display.screen().root,
+        self.assertNotEqual(self.program.window.query_tree().parent, shared.xvfb.display.screen().root,
                             "the manager did not frame the window")
         self.assertEqual(self.program.caption(), CAPTION)
         self.assertIsNotNone(self.program.wait_for(shows_curve), "the curve never showed")
@@ -85,7 +88,7 @@ class WindowManagerTest(unittest.TestCase):
     def test_the_click_that_focuses_the_window_counts(self):
         self.assertIsNotNone(self.program.wait_for(shows_curve))
         # Another window takes the focus, as a user's other program would.
-        d = XVFB.display
+        d = shared.xvfb.display
         other = d.screen().root.create_window(1300, 100, 300, 200, 0, d.screen().root_depth,
                                               background_pixel=d.screen().white_pixel)
         other.map()

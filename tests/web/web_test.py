@@ -24,14 +24,15 @@ import zipfile
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "program"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.dirname(__file__))
 from engines import ENGINES, node_modules, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402
 from window_test import CAPTION  # noqa: E402
-from xharness import (RED, WHITE, count, curve_alone, curve_shown, expected_points,  # noqa: E402
-                      shows_linkage, wait_for_picture, wait_until)
-from xharness import held as pictures_held  # noqa: E402
+from harness.pictures import (RED, WHITE, count, curve_alone, curve_shown,  # noqa: E402
+                              expected_points, shows_linkage)
+from harness.waits import wait_for_picture, wait_until  # noqa: E402
+from harness.waits import held as pictures_held  # noqa: E402
 
 ENGINE = "chromium"
 ZIP_FILES = ["cvvd.js", "cvvd.js.gz", "cvvd.wasm", "cvvd.wasm.gz", "icon-192.png", "icon-512.png",
