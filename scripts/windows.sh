@@ -56,25 +56,13 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k || true' EXIT
 wine wineboot </dev/null >/dev/null 2>&1
 
+# Where the Linux program puts the curve, for the window suites to compare with.
+build "$preset" --target cvvd_expected_points >/dev/null
+export CVVD_POINTS=$PWD/build/$preset/tests/cvvd_expected_points
+# Built, then every test labelled for it: the headless tests under wine, and
+# the zip's and the installer's suites (labelled windows), which make the
+# packages first, and the installer package of the next version to upgrade to.
 cmake --workflow --preset windows
 out=build/windows
-# The zip and the Windows Installer package (cmake/WindowsPackages.cmake), and
-# a package of the next version for the tests to upgrade to.
-cmake --build --preset windows --target cvvd_packages cvvd_upgrade_package
-release=$release_version
-zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release-x64.msi
-# Where the Linux program puts the curve, to compare with.
-build "$preset" --target cvvd_expected_points >/dev/null
-export CVVD_POINTS=build/$preset/tests/cvvd_expected_points
-python=$(cvvd_python "$out")
-tests=(tests/program/windows_window_test.py "$zip" "$msi" "$release" "$out"/upgrade/cvvd-*-x64.msi)
-# The installer's tests have a wine prefix of their own: they run beside the
-# others, and are waited for whatever the others give.
-"$python" "${tests[@]}" --installer -v >"$out/installer-tests.log" 2>&1 &
-installer=$!
-status=0
-"$python" "${tests[@]}" --others -v || status=$?
-wait "$installer" || status=$?
-cat "$out/installer-tests.log"
-((status == 0))
+zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release_version-x64.msi
 echo "Windows zip $zip ($(stat -c %s "$zip") bytes) and package $msi ($(stat -c %s "$msi") bytes): checked"
