@@ -4,6 +4,14 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# Everything here installs what it needs from Debian's packages; elsewhere
+# the program is built with CMake alone.
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "dev.sh needs Debian's dpkg and apt-get, which this system lacks; build with CMake instead:" \
+    "cmake --preset release && cmake --build --preset release (README, docs/building.md)" >&2
+  exit 2
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 # What a workflow preset builds and tests takes its parallelism from these.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
