@@ -4,7 +4,6 @@ windows made larger than the canvas by another program. Run in the
 sanitizer build too, where a read or write outside the canvas or the
 window's image ends the program."""
 import os
-import select
 import signal
 import socket
 import subprocess
@@ -18,6 +17,7 @@ from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.fixture import on_xvfb, shared  # noqa: E402
+from harness.network import DisplayProxy  # noqa: E402
 from harness.pictures import WHITE, curve_alone, curve_shown, shows_linkage  # noqa: E402
 from harness.programs import Program, program_path  # noqa: E402
 from harness.readings import proc_status, status_kb  # noqa: E402
@@ -163,90 +163,16 @@ class EarlySignalTest(unittest.TestCase):
                     self.assertEqual(finish(proc, 5), (0, []))
 
 
-class CutProxy:
-    """A display on TCP that forwards to an Xvfb and cuts its first connection, after the
-    server has sent so many bytes or after so many seconds; the ones after go through whole."""
-
-    def __init__(self, xvfb, after_bytes=None, after_seconds=None):
-        self.target = f"/tmp/.X11-unix/X{xvfb.name[1:]}"
-        self.after_bytes, self.after_seconds = after_bytes, after_seconds
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(8)
-        port = self.listener.getsockname()[1]
-        while port < 6000:  # a display number is a port above 6000
-            self.listener.close()
-            self.listener = socket.socket()
-            self.listener.bind(("127.0.0.1", 0))
-            self.listener.listen(8)
-            port = self.listener.getsockname()[1]
-        self.name = f"127.0.0.1:{port - 6000}"
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        first = True
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._pipe, args=(client, first), daemon=True).start()
-            first = False
-
-    def _pipe(self, client, cut):
-        server = socket.socket(socket.AF_UNIX)
-        server.connect(self.target)
-        sent, began = 0, time.monotonic()
-        try:
-            while True:
-                left = None
-                if cut and self.after_seconds is not None:
-                    left = self.after_seconds - (time.monotonic() - began)
-                    if left <= 0:
-                        break
-                ready, _, _ = select.select([client, server], [], [], left)
-                if not ready:
-                    continue
-                done = False
-                for end in ready:
-                    data = end.recv(65536)
-                    if not data:
-                        done = True
-                        break
-                    if end is server:
-                        if cut and self.after_bytes is not None and sent + len(data) >= self.after_bytes:
-                            client.sendall(data[:self.after_bytes - sent])
-                            done = True
-                            break
-                        sent += len(data)
-                        client.sendall(data)
-                    else:
-                        server.sendall(data)
-                if done:
-                    break
-        except OSError:
-            pass
-        for end in (client, server):
-            try:
-                end.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            end.close()
-
-    def close(self):
-        self.listener.close()
-
-
 class CutConnectionTest(unittest.TestCase):
     def test_a_connection_cut_while_the_window_opens_is_reported(self):
         # Cut at several points of the start; whenever it comes, the user
         # hears of it in one line.
-        cuts = [{"after_bytes": n} for n in (10000, 15000, 20000)]
-        cuts += [{"after_seconds": s} for s in (0.003, 0.01, 0.03)]
+        cuts = [{"cut_after_bytes": n} for n in (10000, 15000, 20000)]
+        cuts += [{"cut_after_seconds": s} for s in (0.003, 0.01, 0.03)]
         for cut in cuts:
             for attempt in range(3):
                 with self.subTest(**cut, attempt=attempt):
-                    proxy = CutProxy(shared.xvfb, **cut)
+                    proxy = DisplayProxy(shared.xvfb, **cut)
                     try:
                         status, lines = finish(start(base_env(DISPLAY=proxy.name)), DEADLINE)
                     finally:
