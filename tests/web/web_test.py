@@ -28,9 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.dirname(__file__))
 from engines import ENGINES, node_modules, open_engine  # noqa: E402
 from site_server import Site  # noqa: E402
-from window_test import CAPTION  # noqa: E402
 from harness.pictures import (RED, WHITE, count, curve_alone, curve_shown,  # noqa: E402
                               expected_points, shows_linkage)
+from harness.programs import CAPTION  # noqa: E402
 from harness.waits import wait_for_picture, wait_until  # noqa: E402
 from harness.waits import held as pictures_held  # noqa: E402
 
