@@ -17,8 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
-from window_test import CAPTION  # noqa: E402
-from harness.programs import WineProgram  # noqa: E402
+from harness.programs import CAPTION, WineProgram  # noqa: E402
 from harness.servers import Xvfb  # noqa: E402
 
 from measure import MEASURING, shares  # noqa: E402

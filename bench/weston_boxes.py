@@ -18,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 from measure import WARM_UP, shares  # noqa: E402
-from wayland_window_test import WaylandProgram  # noqa: E402
+from harness.programs import WaylandProgram  # noqa: E402
 from harness.servers import Weston, Xvfb  # noqa: E402
 
 COUNTS = re.compile(r"weston_boxes: ([\d.]+) composites ([\d.]+) boxes (\d+) pixels")
