@@ -36,7 +36,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 from harness.pictures import curve_shown  # noqa: E402
-from harness.programs import Program  # noqa: E402
+from harness.programs import Program, WaylandProgram  # noqa: E402
 from harness.readings import status_kb, wakeups  # noqa: E402
 from harness.servers import Weston, Xvfb  # noqa: E402
 
@@ -139,7 +139,6 @@ def x11_row(build, seconds, dpi):
 
 
 def wayland_row(build, seconds, scale):
-    from wayland_window_test import WaylandProgram  # the test's own way to find the window
     x = Xvfb(3000, 2200)
     weston = Weston(x, scale=scale)
     try:
