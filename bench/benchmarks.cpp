@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas/canvas.h"
+#include "ends/window_errors.h"
 #include "run/display.h"
 #include "sdl/platform.h"
 #include "sdl/sdl_window.h"
