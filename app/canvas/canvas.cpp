@@ -26,7 +26,9 @@ Canvas::Canvas(int width, int height, const PixelMapping& mapping, std::uint32_t
       own_(storage != nullptr ? 0 : std::size_t(width) * height, kWhitePixel),
       pixels_(storage != nullptr ? storage : own_.data()),
       ink_(width, height, mapping),
-      changed_(width, height) {
+      changed_(width, height),
+      changed_pixels_(std::size_t(width) * height),
+      keeps_lines_(width <= 0xFFFF && height <= 0xFFFF) {
   if (storage != nullptr) std::fill_n(pixels_, std::size_t(width) * height, kWhitePixel);
 }
 
@@ -34,6 +36,11 @@ void Canvas::Cls() {
   std::fill_n(pixels_, std::size_t(width()) * height(), kWhitePixel);
   ink_.Clear();
   changed_.MarkAll();
+  changed_pixels_.Restart();
+}
+
+bool Canvas::ListChangedPixels(std::vector<std::uint32_t>& offsets) {
+  return changed_pixels_.List(pixels_, offsets);
 }
 
 void Canvas::PSet(float x, float y, Colour colour) {
@@ -50,7 +57,10 @@ void Canvas::PSet(float x, float y, Colour colour) {
 
 void Canvas::MarkChanged(float x, float y) {
   const PixelPoint p = mapping_.ToPixel(x, y);
-  if (bounds_.Contains(p.x, p.y)) changed_.Mark(int(p.x), int(p.y));
+  if (!bounds_.Contains(p.x, p.y)) return;
+  const int px = int(p.x), py = int(p.y);
+  changed_.Mark(px, py);
+  changed_pixels_.Note(std::uint32_t(At(px, py) - pixels_), ChangedPixels::kNoPixel);
 }
 
 void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
@@ -74,6 +84,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
     const InkIndex::Shape line{ax, ay, bx, by, -1};
     if (ink_.KnownWhite(line)) return;
     ink_.NoteWhite(line, box);
+    if (const KeptLine* kept = FindKept(line)) return EraseKept(*kept);
     return EraseLine(ax, ay, bx, by);
   }
   if (colour != kWhite) ink_.ForgetBlank(box);
@@ -90,10 +101,40 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
   const std::ptrdiff_t across = walk.across_x + std::ptrdiff_t(walk.across_y) * width();
   std::uint32_t* p = At(x0, y0);
   TileTally tally(*this, x0, y0);
+  if (!keeps_lines_) {
+    for (int i = 0; i <= walk.major; ++i) {
+      tally.Store(p, walk.px, walk.py, pixel);
+      p += along;
+      if (walk.Advance()) p += across;
+    }
+    return;
+  }
+  KeptLine& kept = kept_[next_kept_];
+  next_kept_ = (next_kept_ + 1) % kKeptLines;
+  kept.shape = {x0, y0, x1, y1, -1};
+  kept.pixels.clear();
   for (int i = 0; i <= walk.major; ++i) {
     tally.Store(p, walk.px, walk.py, pixel);
+    kept.pixels.push_back(
+        {std::uint32_t(p - pixels_), std::uint16_t(walk.px), std::uint16_t(walk.py)});
     p += along;
     if (walk.Advance()) p += across;
+  }
+}
+
+const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
+  for (const KeptLine& kept : kept_) {
+    if (kept.shape == line) return &kept;
+  }
+  return nullptr;
+}
+
+// White over a line kept: its pixels are known, so only they are looked at.
+void Canvas::EraseKept(const KeptLine& line) {
+  TileTally tally(*this, line.shape.x0, line.shape.y0);
+  for (const KeptPixel& k : line.pixels) {
+    std::uint32_t* p = pixels_ + k.at;
+    if (*p != kWhitePixel) tally.Store(p, k.x, k.y, kWhitePixel);
   }
 }
 

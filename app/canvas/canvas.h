@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "canvas/changed_pixels.h"
 #include "canvas/changed_tiles.h"
 #include "canvas/ink_index.h"
 #include "canvas/pixel_mapping.h"
@@ -24,8 +26,9 @@ namespace cvvd {
 //    above 0xFFFFFF is a drawing failure (a Fault).
 // Each drawing call is checked, mapped to pixels, put to the ink index (white
 // where there is no ink changes nothing, and mostly that is known before the
-// ends become pixels), walked and stored; the changed tiles are kept for
-// showing.
+// ends become pixels), walked and stored; the changed tiles and pixels are
+// kept for showing. The last few lines drawn in colour keep their pixels, so
+// that white drawn over one of them again goes straight to its pixels.
 class Canvas final : public Surface {
  public:
   // At 96 dpi, covers everything the program draws: the curve's right end at
@@ -64,12 +67,30 @@ class Canvas final : public Surface {
   // Row py of stored pixels, 0x00RRGGBB each.
   const std::uint32_t* Row(int py) const { return &pixels_[std::size_t(py) * width()]; }
 
-  // What changed since the last ClearChanged.
+  // What changed since the last ClearChanged: the tiles, and the pixels one
+  // by one.
   ChangedTiles& changed() { return changed_; }
-  void ClearChanged() { changed_.Clear(); }
+  ChangedPixels& changed_pixels() { return changed_pixels_; }
+  void ClearChanged() {
+    changed_.Clear();
+    changed_pixels_.Clear();
+  }
+  // The pixels that differ from what they held at the last ClearChanged (or,
+  // after a Cls, from white), by their offsets (py * width + px); false where
+  // the canvas lost count of them (ChangedPixels::kMost).
+  bool ListChangedPixels(std::vector<std::uint32_t>& offsets);
   // Counts the pixel at a window point as changed, whatever it holds, so
   // that the next present shows it.
   void MarkChanged(float x, float y);
+  // Stores a pixel (0x00RRGGBB) at px, py on the canvas and counts the
+  // change, outside the drawing operations and the ink index: for the
+  // builds that measure what the least drawing costs, never the program.
+  void StoreBare(int px, int py, std::uint32_t pixel) {
+    std::uint32_t* p = At(px, py);
+    if (*p == pixel) return;
+    Changed(p, px, py);
+    *p = pixel;
+  }
 
  private:
   static constexpr std::uint32_t kWhitePixel = SwapRedBlue(kWhite);
@@ -98,9 +119,9 @@ class Canvas final : public Surface {
       const int tile = canvas_.ink_.TileOf(px, py);
       if (tile != tile_) Flush(), tile_ = tile, block_ = canvas_.ink_.BlockOf(px, py);
       const std::uint32_t old = *p;
+      if (old != pixel) canvas_.Changed(p, px, py);
       *p = pixel;
       inked_ += int(pixel != kWhitePixel) - int(old != kWhitePixel);
-      if (old != pixel) canvas_.changed_.Mark(px, py);
     }
 
    private:
@@ -114,6 +135,11 @@ class Canvas final : public Surface {
     int inked_ = 0;
   };
   std::uint32_t* At(int px, int py) { return &pixels_[std::size_t(py) * width() + px]; }
+  // The pixel p, at px, py, is about to change.
+  void Changed(const std::uint32_t* p, int px, int py) {
+    changed_.Mark(px, py);
+    changed_pixels_.Note(std::uint32_t(p - pixels_), *p);
+  }
   void Put(int px, int py, std::uint32_t pixel) {
     TileTally tally(*this, px, py);
     tally.Store(At(px, py), px, py, pixel);
@@ -123,6 +149,17 @@ class Canvas final : public Surface {
   }
   void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
   void EraseLine(int x0, int y0, int x1, int y1);
+  // A line drawn in colour wholly on the canvas, by its ends, and its pixels.
+  struct KeptPixel {
+    std::uint32_t at;
+    std::uint16_t x, y;
+  };
+  struct KeptLine {
+    InkIndex::Shape shape{0, 0, 0, 0, -2};  // unused: no shape has this radius
+    std::vector<KeptPixel> pixels;
+  };
+  const KeptLine* FindKept(const InkIndex::Shape& line) const;
+  void EraseKept(const KeptLine& line);
   void PlotCircle(int cx, int cy, double radius, std::uint32_t pixel);
 
   PixelMapping mapping_;
@@ -131,6 +168,12 @@ class Canvas final : public Surface {
   std::uint32_t* pixels_;
   InkIndex ink_;
   ChangedTiles changed_;
+  ChangedPixels changed_pixels_;
+  // A step draws five lines in colour, and the next one erases them there.
+  static constexpr std::size_t kKeptLines = 8;
+  std::array<KeptLine, kKeptLines> kept_;
+  std::size_t next_kept_ = 0;
+  bool keeps_lines_;  // its sides fit a KeptPixel
   // The program draws every circle with one radius: its pixels, kept as
   // offsets from the centre.
   double circle_radius_ = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -10,6 +11,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "sim/fault.h"
 
@@ -179,6 +181,51 @@ TEST(Canvas, KeepsTrackOfTheTilesWherePixelsChanged) {
   EXPECT_EQ(all.area(), 200 * 100);
 }
 
+// The pixels listed are those that differ from the last frame: a change
+// undone is none, after Cls they are those that differ from white, a pixel
+// marked is listed whatever it holds, and past the list's end the canvas
+// says it lost count until the changes are cleared.
+TEST(Canvas, ListsThePixelsThatDifferSinceTheChangesWereCleared) {
+  Canvas c(200, 100);
+  std::vector<std::uint32_t> listed;
+  const auto at = [&](int x, int y) { return std::uint32_t(y * c.width() + x); };
+  const auto listed_set = [&] {
+    EXPECT_TRUE(c.ListChangedPixels(listed));
+    return std::set<std::uint32_t>(listed.begin(), listed.end());
+  };
+  c.PSet(UnitX(3), UnitY(4), kRed);
+  c.Line(UnitX(10), UnitY(10), UnitX(12), UnitY(10), kBlue);
+  c.Line(UnitX(10), UnitY(10), UnitX(12), UnitY(10), kWhite);  // undone
+  c.PSet(UnitX(3), UnitY(4), kGreen);                          // changed twice
+  EXPECT_EQ(listed_set(), std::set<std::uint32_t>{at(3, 4)});
+  c.ClearChanged();
+  c.PSet(UnitX(3), UnitY(4), kGreen);  // on itself
+  c.MarkChanged(UnitX(50), UnitY(50));
+  EXPECT_EQ(listed_set(), std::set<std::uint32_t>{at(50, 50)});
+  c.ClearChanged();
+  c.Cls();
+  EXPECT_TRUE(c.changed_pixels().cleared());
+  EXPECT_EQ(listed_set(), std::set<std::uint32_t>{});  // the green pixel went with the rest
+  c.PSet(UnitX(3), UnitY(4), kGreen);
+  c.PSet(UnitX(5), UnitY(4), kRed);
+  c.PSet(UnitX(5), UnitY(4), kWhite);
+  EXPECT_EQ(listed_set(), std::set<std::uint32_t>{at(3, 4)});
+  c.ClearChanged();
+  EXPECT_FALSE(c.changed_pixels().cleared());
+  // More changes than the list holds: lines over the whole canvas, in turn.
+  Canvas big(1000, 700);
+  for (std::size_t n = 0; n * 700 <= ChangedPixels::kMost; ++n) {
+    big.Line(UnitX(int(n % 1000)), UnitY(0), UnitX(int(n % 1000)), UnitY(699),
+             n % 2 != 0 ? kRed : kBlue);
+  }
+  EXPECT_FALSE(big.ListChangedPixels(listed));
+  EXPECT_TRUE(listed.empty());
+  big.ClearChanged();
+  big.PSet(UnitX(1), UnitY(1), kBlack);
+  EXPECT_TRUE(big.ListChangedPixels(listed));
+  EXPECT_EQ(listed.size(), 1u);
+}
+
 // White that ends less than half a pixel short of something drawn still
 // reaches its pixel, from whichever side of it the blank part of the canvas
 // lies, however well the canvas knows that part to be blank.
@@ -289,8 +336,10 @@ TEST(Canvas, WhiteDrawnAgainWipesWhatWasDrawnOverItSince) {
 
 // The canvas against a plain model that walks every pixel of every shape:
 // random shapes in random colours, white most of all, on a canvas whose
-// edges they straddle. After every call the pixels agree, and every pixel
-// that changed lies in a tile the canvas reports as changed. On the small
+// edges they straddle. After every call the pixels agree, every pixel that
+// changed lies in a tile the canvas reports as changed, and the canvas lists
+// exactly the pixels that changed. Some lines come again from a few drawn
+// before, in colour and in white, as the animation's erases do. On the small
 // canvas nearly every tile holds something; on the large ones, with white
 // far more often, most of it stays empty, long erases pass over whole empty
 // blocks to meet what there is, and white falls in the zones the canvas
@@ -319,6 +368,9 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
     };
     Canvas c(kW, kH);
     std::vector<Colour> model(std::size_t(kW) * kH, kWhite);
+    // Lines drawn before, by their ends, to draw again.
+    std::vector<std::tuple<float, float, float, float, int, int, int, int>> again;
+    std::vector<std::uint32_t> listed;
     for (int n = 0; n < k.calls; ++n) {
       const std::vector<Colour> before = model;
       c.ClearChanged();
@@ -327,9 +379,16 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
         if (x >= 0 && y >= 0 && x < kW && y < kH) model[std::size_t(y) * kW + x] = colour;
       };
       const int px0 = coord(rng), py0 = coord(rng), px1 = coord(rng), py1 = coord(rng);
-      const auto [ux0, uy0, x0, y0] = point(px0, py0);
-      const auto [ux1, uy1, x1, y1] = point(px1, py1);
-      switch (pick(rng) % 3) {
+      auto [ux0, uy0, x0, y0] = point(px0, py0);
+      auto [ux1, uy1, x1, y1] = point(px1, py1);
+      const int shape = pick(rng);
+      if (shape < 3 && !again.empty()) {
+        std::tie(ux0, uy0, ux1, uy1, x0, y0, x1, y1) = again[std::size_t(pick(rng)) % again.size()];
+      } else if (shape < 6) {
+        if (again.size() == 6) again.erase(again.begin());
+        again.emplace_back(ux0, uy0, ux1, uy1, x0, y0, x1, y1);
+      }
+      switch (shape < 6 ? 0 : shape % 3) {
         case 0:
           c.Line(ux0, uy0, ux1, uy1, colour);
           ForEachLinePixel(x0, y0, x1, y1, keep);
@@ -348,10 +407,15 @@ TEST(Canvas, WhiteOverAnythingLeavesThePixelsOfTheReferenceWalks) {
         }
       }
       const std::vector<PixelRect> rects = c.changed().Rects();
+      ASSERT_TRUE(c.ListChangedPixels(listed));
+      std::set<std::uint32_t> changed(listed.begin(), listed.end());
+      ASSERT_EQ(changed.size(), listed.size()) << "a pixel listed twice";
       for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
           const std::size_t i = std::size_t(y) * kW + x;
           ASSERT_EQ(c.ColourAt(x, y), model[i])
+              << kW << "x" << kH << " call " << n << " pixel " << x << "," << y;
+          ASSERT_EQ(changed.count(std::uint32_t(i)), model[i] != before[i] ? 1u : 0u)
               << kW << "x" << kH << " call " << n << " pixel " << x << "," << y;
           if (model[i] == before[i]) continue;
           bool covered = false;

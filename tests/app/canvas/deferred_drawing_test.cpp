@@ -1,8 +1,8 @@
 // Deferred drawing is a saving, not a change: at every moment the picture is
 // shown it holds exactly the pixels that drawing every step in full would
 // have left, whatever the frames are like. And what a window shows, its
-// copy of the canvas updated only where the changed runs say, is that
-// picture too.
+// copy of the canvas updated only where the changed runs say, or only at
+// the changed pixels the canvas lists, is that picture too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +45,13 @@ struct Screen {
       std::memcpy(&pixels[std::size_t(y) * width], canvas.Row(y), sizeof(std::uint32_t) * width);
     }
   }
+  // Where the canvas lists the pixels that changed, only those are copied,
+  // on white where the canvas was cleared.
+  void ShowPixels(Canvas& canvas) {
+    if (!canvas.ListChangedPixels(listed)) return Show(canvas);
+    if (canvas.changed_pixels().cleared()) std::fill(pixels.begin(), pixels.end(), 0x00FFFFFFu);
+    for (const std::uint32_t at : listed) pixels[at] = canvas.Row(0)[at];
+  }
   void Show(Canvas& canvas) {
     for (const PixelRect& run : canvas.changed().Runs()) {
       for (int y = run.y0; y < run.y1; ++y) {
@@ -65,6 +72,7 @@ struct Screen {
   }
   int width;
   std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> listed;
 };
 
 void EnterOn(Canvas& canvas, const LiftTable& lift) {
@@ -93,9 +101,9 @@ TEST(DeferredDrawing, ShowsWhatDrawingEveryStepShowsAtEveryPresent) {
     testing::Mechanism m(shown);
     m.animation.set_deferred(true);
     RedrawReferenceCurve(m.lift, reference);
-    Screen screen(shown);
+    Screen screen(shown), by_pixels(shown);
     int left = schedule.burst(rng);
-    long presents = 0, differing = 0, worst = 0, screen_differs = 0;
+    long presents = 0, differing = 0, worst = 0, screen_differs = 0, by_pixels_differs = 0;
     for (int rev = 0; rev < kRevolutions; ++rev) {
       RunRevolution(m.animation, [&] {
         m.animation.DrawStepOn(reference);  // the same step, drawn in full
@@ -104,9 +112,13 @@ TEST(DeferredDrawing, ShowsWhatDrawingEveryStepShowsAtEveryPresent) {
         m.animation.DrawInFull();  // as the window does before it shows the picture
         const long differ = Differences(shown, reference);
         screen.Show(shown);
-        // The whole picture now and then: a change left out of the runs
-        // would show there.
-        if (presents % 64 == 0) screen_differs += screen.Differences(reference) != 0;
+        by_pixels.ShowPixels(shown);
+        // The whole picture now and then: a change left out of the runs or
+        // of the list would show there.
+        if (presents % 64 == 0) {
+          screen_differs += screen.Differences(reference) != 0;
+          by_pixels_differs += by_pixels.Differences(reference) != 0;
+        }
         shown.ClearChanged();
         reference.ClearChanged();
         ++presents;
@@ -121,6 +133,7 @@ TEST(DeferredDrawing, ShowsWhatDrawingEveryStepShowsAtEveryPresent) {
     EXPECT_EQ(differing, 0) << schedule.what << ": " << differing << " of " << presents
                             << " presents differ, by up to " << worst << " pixels";
     EXPECT_EQ(screen_differs, 0) << schedule.what << ": the window's picture differs";
+    EXPECT_EQ(by_pixels_differs, 0) << schedule.what << ": the picture from the pixels differs";
     EXPECT_GT(presents, 17 * 10472 / 400) << schedule.what;
   }
 }

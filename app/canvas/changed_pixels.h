@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cvvd {
+
+// Which pixels changed since the last frame, one by one, each with what it
+// held before: a frame of the animation changes a few thousand pixels, spread
+// over tiles that hold ten times as many, and a window system that is sent
+// only those pixels does far less. A pixel changed and changed back shows no
+// change. The list gives up past kMost changes, and the changed tiles tell
+// what changed instead.
+class ChangedPixels {
+ public:
+  static constexpr std::size_t kMost = std::size_t(1) << 16;
+  // Held by no pixel, whose colours have nothing in their top byte: a pixel
+  // noted as holding it counts as changed whatever it holds.
+  static constexpr std::uint32_t kNoPixel = 0xFF000000u;
+
+  explicit ChangedPixels(std::size_t pixels) : seen_((pixels + 63) / 64, 0) {}
+
+  // The pixel at offset at (py * width + px) is about to change, and holds
+  // before. Noted as it comes, twice or more for a pixel changed again: the
+  // stores that change pixels are many and must stay cheap.
+  void Note(std::uint32_t at, std::uint32_t before) {
+    if (noted_.size() < kMost) {
+      noted_.push_back({at, before});
+    } else {
+      lost_ = true;
+    }
+  }
+  // Nothing changed since.
+  void Clear() {
+    noted_.clear();
+    lost_ = false;
+    cleared_ = false;
+  }
+  // The whole picture went white: what changes from here on changes from white.
+  void Restart() {
+    Clear();
+    cleared_ = true;
+  }
+
+  // Whether every change is noted.
+  bool complete() const { return !lost_; }
+  // Whether the picture went white since the last Clear.
+  bool cleared() const { return cleared_; }
+
+  // The pixels that hold something else now than before their first change,
+  // by offset, in the order they first changed; pixels are the picture's.
+  // False, with none, where some change was not noted.
+  bool List(const std::uint32_t* pixels, std::vector<std::uint32_t>& offsets);
+
+ private:
+  struct Noted {
+    std::uint32_t at;
+    std::uint32_t before;
+  };
+  std::vector<Noted> noted_;
+  bool lost_ = false;
+  bool cleared_ = false;
+  std::vector<std::uint64_t> seen_;  // a bit a pixel, while a list is made
+};
+
+}  // namespace cvvd
