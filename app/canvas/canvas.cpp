@@ -43,6 +43,19 @@ bool Canvas::ListChangedPixels(std::vector<std::uint32_t>& offsets) {
   return changed_pixels_.List(pixels_, offsets);
 }
 
+void Canvas::ListInkedPixels(std::vector<std::uint32_t>& offsets) const {
+  offsets.clear();
+  ink_.ForEachInkedTile([&](const PixelRect& tile) {
+    for (int y = tile.y0; y < tile.y1; ++y) {
+      const std::uint32_t row = std::uint32_t(y) * std::uint32_t(width());
+      for (int x = tile.x0; x < tile.x1; ++x) {
+        if (pixels_[row + std::uint32_t(x)] != kWhitePixel)
+          offsets.push_back(row + std::uint32_t(x));
+      }
+    }
+  });
+}
+
 void Canvas::PSet(float x, float y, Colour colour) {
   CheckColour(colour);
   if (!std::isfinite(x) || !std::isfinite(y)) Fail("point not finite");

@@ -79,18 +79,17 @@ class Canvas final : public Surface {
   // after a Cls, from white), by their offsets (py * width + px); false where
   // the canvas lost count of them (ChangedPixels::kMost).
   bool ListChangedPixels(std::vector<std::uint32_t>& offsets);
+  // The pixels that are not white, by their offsets, row by row: the whole
+  // picture on white.
+  void ListInkedPixels(std::vector<std::uint32_t>& offsets) const;
   // Counts the pixel at a window point as changed, whatever it holds, so
   // that the next present shows it.
   void MarkChanged(float x, float y);
-  // Stores a pixel (0x00RRGGBB) at px, py on the canvas and counts the
-  // change, outside the drawing operations and the ink index: for the
-  // builds that measure what the least drawing costs, never the program.
-  void StoreBare(int px, int py, std::uint32_t pixel) {
-    std::uint32_t* p = At(px, py);
-    if (*p == pixel) return;
-    Changed(p, px, py);
-    *p = pixel;
-  }
+  // Stores a pixel (0x00RRGGBB) at px, py on the canvas, counting its ink
+  // and its change, outside the drawing operations (what is known blank or
+  // white is not told): for the builds that measure what the least drawing
+  // costs, never the program.
+  void StoreBare(int px, int py, std::uint32_t pixel) { Put(px, py, pixel); }
 
  private:
   static constexpr std::uint32_t kWhitePixel = SwapRedBlue(kWhite);

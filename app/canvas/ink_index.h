@@ -42,6 +42,17 @@ class InkIndex {
     AddToBlock(block, count);
   }
 
+  // The tiles that hold ink, as rectangles of pixels on the canvas, row by row.
+  template <class Visit>
+  void ForEachInkedTile(Visit&& visit) const {
+    for (std::size_t tile = 0; tile < inked_.size(); ++tile) {
+      if (inked_[tile] == 0) continue;
+      const int tx = int(tile % std::size_t(columns_)), ty = int(tile / std::size_t(columns_));
+      visit(PixelRect{tx * kInkTile, ty * kInkTile, std::min((tx + 1) * kInkTile, width_),
+                      std::min((ty + 1) * kInkTile, height_)});
+    }
+  }
+
   // Whether a block that meets the rectangle of pixels (on the canvas, both
   // corners included) counts some: false means no ink there at all.
   bool MayHoldInk(int x0, int y0, int x1, int y1) const;
