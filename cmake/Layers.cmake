@@ -69,8 +69,8 @@ set(wayland_headers)
 if(CVVD_WAYLAND_HEADERS)
   file(GLOB wayland_headers RELATIVE ${CVVD_WAYLAND_HEADERS} ${CVVD_WAYLAND_HEADERS}/wayland-*.h)
 endif()
-cvvd_stand_ins(no_platform "${no_platform_why}" X11/Xlib.h ${x11_headers} wayland-client.h
-  ${wayland_headers} SDL_syswm.h SDL2/SDL_syswm.h windows.h shellapi.h emscripten.h
+cvvd_stand_ins(no_platform "${no_platform_why}" X11/Xlib.h ${x11_headers} xcb/xcb.h xcb/shm.h
+  wayland-client.h ${wayland_headers} SDL_syswm.h SDL2/SDL_syswm.h windows.h shellapi.h emscripten.h
   emscripten/emscripten.h emscripten/html5.h poll.h sys/poll.h sys/mman.h sys/ipc.h sys/shm.h
   dlfcn.h)
 
