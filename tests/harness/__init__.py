@@ -7,6 +7,9 @@ pictures  what its picture must show, and where
 waits     waiting for a condition or a picture
 readings  what /proc says of the running program
 fixture   the server and the expected picture a test module shares
+motion    how fast the mechanism turns, read off its picture
+containers  the program in an IPC namespace of its own, beside a segment
+          of the server's
 
 Runs under a python3 that has python-xlib and Pillow (CMake's CVVD_PYTHON).
 """

@@ -10,20 +10,34 @@ import time
 
 from PIL import Image
 from Xlib import X, display, error
+from Xlib.protocol import display as protocol_display, event
+
+# python-xlib keeps the extensions' event numbers in one table for all its
+# connections, and a server without MIT-SHM numbers them otherwise: each
+# connection gets a table of its own.
+_protocol_init = protocol_display.Display.__init__
+
+
+def _own_event_table(self, *args, **kwargs):
+    self.event_classes = event.event_class.copy()
+    _protocol_init(self, *args, **kwargs)
+
+
+protocol_display.Display.__init__ = _own_event_table
 
 
 class Xvfb:
     """An Xvfb server on a free display number, with no window manager.
 
     With auth_file, the server admits only clients that show the cookie in it
-    (write one with write_cookie_file)."""
+    (write one with write_cookie_file); with shm False, it offers no MIT-SHM."""
 
-    def __init__(self, width=1920, height=1200, auth_file=None, depth=24):
+    def __init__(self, width=1920, height=1200, auth_file=None, depth=24, shm=True):
         read_end, write_end = os.pipe()
         auth = ["-auth", auth_file] if auth_file else []
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset", *auth],
+             "-nolisten", "tcp", "-noreset", *auth, *([] if shm else ["-extension", "MIT-SHM"])],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
