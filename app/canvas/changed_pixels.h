@@ -64,4 +64,23 @@ class ChangedPixels {
   std::vector<std::uint64_t> seen_;  // a bit a pixel, while a list is made
 };
 
+// A pixel's column and row from its offset, py * width + px, by a
+// multiplication: a frame's pixels are many, and a division each would cost
+// more than the rest of showing them.
+class OffsetToPixel {
+ public:
+  explicit OffsetToPixel(int width) : width_(std::uint32_t(width)), per_row_(1.0 / width) {}
+  std::uint32_t Row(std::uint32_t at) const {
+    auto y = std::uint32_t(at * per_row_);  // right to within one
+    if (y * width_ > at) --y;
+    if ((y + 1) * width_ <= at) ++y;
+    return y;
+  }
+  std::uint32_t Column(std::uint32_t at, std::uint32_t row) const { return at - row * width_; }
+
+ private:
+  std::uint32_t width_;
+  double per_row_;
+};
+
 }  // namespace cvvd

@@ -43,13 +43,13 @@ int OnShmError(Display* display, XErrorEvent* error) {
 // What showing a frame costs the X server, as measured under Xvfb
 // (bench/x11_costs.py), in nanoseconds; the part every frame pays alike is
 // left out. The pixels as points, one request a colour:
-constexpr double kPerPoint = 6;
-constexpr double kPerColour = 1500;
+constexpr double kPerPoint = 3;
+constexpr double kPerColour = 1000;
 // The changed tiles' rectangles from shared memory, then the wait for the
 // server to have read them before the canvas draws there again:
-constexpr double kPerRect = 150;
-constexpr double kPerSharedPixel = 0.25;
-constexpr double kSharedWait = 8000;
+constexpr double kPerRect = 300;
+constexpr double kPerSharedPixel = 0.3;
+constexpr double kSharedWait = 10000;
 // What crosses to the server, when it is not shared: a byte that may go
 // over a network costs far more than the server's work on it.
 constexpr double kPerByte = 10;
@@ -310,10 +310,7 @@ class X11Presenter final : public Presenter {
   // The listed pixels, one request for each colour.
   void PutPoints(const Canvas& canvas) {
     const std::uint32_t* pixels = canvas.Row(0);
-    // A row of the canvas from a pixel's offset, by a multiplication; the
-    // product is right to within one.
-    const auto width = std::uint32_t(canvas.width());
-    const double per_row = 1.0 / width;
+    const OffsetToPixel split(canvas.width());
     groups_.resize(colours_.size());
     for (auto& group : groups_) group.clear();
     std::size_t group = 0;
@@ -322,10 +319,8 @@ class X11Presenter final : public Presenter {
         group =
             std::size_t(std::find(colours_.begin(), colours_.end(), pixels[at]) - colours_.begin());
       }
-      auto y = std::uint32_t(at * per_row);
-      if (y * width > at) --y;
-      if ((y + 1) * width <= at) ++y;
-      groups_[group].push_back({short(at - y * width), short(y)});
+      const std::uint32_t y = split.Row(at);
+      groups_[group].push_back({short(split.Column(at, y)), short(y)});
     }
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       XSetForeground(display_, gc_, PixelValue(colours_[i]));

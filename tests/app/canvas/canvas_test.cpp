@@ -226,6 +226,23 @@ TEST(Canvas, ListsThePixelsThatDifferSinceTheChangesWereCleared) {
   EXPECT_EQ(listed.size(), 1u);
 }
 
+// A pixel's row and column from its offset, by multiplication, for every
+// pixel of canvases as wide as the program's at 96 to 288 dpi and of odd
+// widths.
+TEST(Canvas, OffsetsGiveTheirPixels) {
+  for (const auto [width, height] :
+       {std::pair{1000, 700}, {2000, 1400}, {3000, 2100}, {7, 9}, {1, 5}, {1003, 707}}) {
+    const OffsetToPixel split(width);
+    for (std::uint32_t y = 0; y < std::uint32_t(height); ++y) {
+      for (std::uint32_t x = 0; x < std::uint32_t(width); ++x) {
+        const std::uint32_t at = y * std::uint32_t(width) + x;
+        ASSERT_EQ(split.Row(at), y) << width << " wide, offset " << at;
+        ASSERT_EQ(split.Column(at, y), x) << width << " wide, offset " << at;
+      }
+    }
+  }
+}
+
 // White that ends less than half a pixel short of something drawn still
 // reaches its pixel, from whichever side of it the blank part of the canvas
 // lies, however well the canvas knows that part to be blank.
