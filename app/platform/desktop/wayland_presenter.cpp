@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/changed_pixels.h"
 #include "sim/fault.h"
 
 namespace cvvd {
@@ -126,9 +127,6 @@ class ShmBuffer {
   std::uint32_t* Row(int y) { return pixels_ + std::size_t(y) * std::size_t(width_); }
   // Whether the compositor still reads it.
   bool busy = false;
-  // The parts of the picture that changed since this buffer last showed it.
-  std::vector<PixelRect> stale;
-  bool all_stale = true;
 
  private:
   static void Released(void* data, wl_buffer*) {
@@ -146,6 +144,49 @@ class ShmBuffer {
   std::string failure_;  // what failed, where it did
 };
 
+// What changed in a band of the picture since a buffer of it last showed
+// it: pixels by their offsets in the canvas, or the changed tiles' runs, or
+// everything.
+struct Stale {
+  std::vector<std::uint32_t> pixels;
+  std::vector<PixelRect> runs;
+  bool all = true;
+  void Add(const std::vector<std::uint32_t>& p, const std::vector<PixelRect>& r) {
+    if (all) return;
+    pixels.insert(pixels.end(), p.begin(), p.end());
+    runs.insert(runs.end(), r.begin(), r.end());
+    all = pixels.size() + runs.size() > kLimit;
+  }
+  void Clear() {
+    pixels.clear();
+    runs.clear();
+    all = false;
+  }
+  static constexpr std::size_t kLimit = 1 << 16;
+};
+
+// A band of the picture across the window, on a surface of its own: the
+// compositor composites the box around each surface's damage, so the
+// linkage near the top and the trace near the bottom, each on its own, make
+// two small boxes where one surface would make one that spans both.
+struct Band {
+  wl_surface* surface = nullptr;
+  wl_subsurface* subsurface = nullptr;
+  int y0 = 0, y1 = 0;  // its rows of the canvas
+  std::array<std::unique_ptr<ShmBuffer>, 2> buffers;
+  std::array<Stale, 2> stale;
+  PixelRect changed;  // what changed in it this frame, in the canvas's pixels
+  ShmBuffer* FreeBuffer(std::size_t* which = nullptr) {
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+      if (buffers[i] && !buffers[i]->busy) {
+        if (which != nullptr) *which = i;
+        return buffers[i].get();
+      }
+    }
+    return nullptr;
+  }
+};
+
 class WaylandPresenter final : public Presenter {
  public:
   WaylandPresenter(SDL_Window* window, wl_display* display, wl_surface* surface, int scale,
@@ -155,88 +196,129 @@ class WaylandPresenter final : public Presenter {
         parent_(surface),
         scale_(scale),
         canvas_(canvas),
-        globals_(display) {
+        globals_(display),
+        bands_(std::size_t((canvas.height() + kBandRows - 1) / kBandRows)) {
     if (!globals_.complete()) return;
-    picture_ = wl_compositor_create_surface(globals_.compositor);
-    subsurface_ = wl_subcompositor_get_subsurface(globals_.subcompositor, picture_, parent_);
-    // Its commits show at once, and input passes through it to the window.
-    wl_subsurface_set_desync(subsurface_);
-    wl_subsurface_set_position(subsurface_, 0, 0);
-    wl_region* none = wl_compositor_create_region(globals_.compositor);
-    wl_surface_set_input_region(picture_, none);
-    wl_region_destroy(none);
-    wl_surface_set_buffer_scale(picture_, scale_);
-    // Nothing of what lies below shows through it: the compositor need not
-    // draw that where the picture changes. A region is in the window's units.
-    wl_region* all = wl_compositor_create_region(globals_.compositor);
-    wl_region_add(all, 0, 0, (canvas_.width() + scale_ - 1) / scale_,
-                  (canvas_.height() + scale_ - 1) / scale_);
-    wl_surface_set_opaque_region(picture_, all);
-    wl_region_destroy(all);
+    for (Band& band : bands_) {
+      band.surface = wl_compositor_create_surface(globals_.compositor);
+      band.subsurface =
+          wl_subcompositor_get_subsurface(globals_.subcompositor, band.surface, parent_);
+      // Its commits show at once, and input passes through it to the window.
+      wl_subsurface_set_desync(band.subsurface);
+      wl_region* none = wl_compositor_create_region(globals_.compositor);
+      wl_surface_set_input_region(band.surface, none);
+      wl_region_destroy(none);
+      wl_surface_set_buffer_scale(band.surface, scale_);
+    }
     wake_ = SDL_RegisterEvents(1);
   }
   ~WaylandPresenter() override {
     if (frame_ != nullptr) wl_callback_destroy(frame_);
-    buffers_ = {};
+    for (Band& band : bands_) {
+      band.buffers = {};
+      if (band.subsurface != nullptr) wl_subsurface_destroy(band.subsurface);
+      if (band.surface != nullptr) wl_surface_destroy(band.surface);
+    }
     background_.reset();
-    if (subsurface_ != nullptr) wl_subsurface_destroy(subsurface_);
-    if (picture_ != nullptr) wl_surface_destroy(picture_);
     wl_display_flush(display_);
   }
   WaylandPresenter(const WaylandPresenter&) = delete;
   WaylandPresenter& operator=(const WaylandPresenter&) = delete;
 
-  bool usable() const { return subsurface_ != nullptr && wake_ != Uint32(-1); }
+  bool usable() const { return bands_.back().subsurface != nullptr && wake_ != Uint32(-1); }
 
   void Present(Canvas& canvas, bool all) override {
     all_pending_ |= all;
     if (all_pending_) Resize();
     if (!all_pending_ && canvas.changed().empty()) return;
     // The compositor has not yet shown the last frame, or reads both
-    // buffers: the changes wait (the canvas keeps them) for the next
-    // present, which the compositor's word brings on.
-    ShmBuffer* buffer = FreeBuffer();
-    if (frame_ != nullptr || buffer == nullptr) {
+    // buffers of a band that changed: the changes wait (the canvas keeps
+    // them) for the next present, which the compositor's word brings on.
+    if (frame_ != nullptr || !Changed(canvas)) {
       waiting_ = true;
       return;
     }
-    if (all_pending_) {
-      ShowBackground();
-      for (auto& b : buffers_) b->all_stale = true;
-    }
-    const std::vector<PixelRect>& runs = canvas.changed().Runs();
-    if (buffer->all_stale || buffer->stale.size() > kStaleLimit) {
-      Copy(canvas, *buffer, canvas.bounds());
-    } else {
-      for (const PixelRect& r : buffer->stale) Copy(canvas, *buffer, r);
-      for (const PixelRect& r : runs) Copy(canvas, *buffer, r);
-    }
-    buffer->stale.clear();
-    buffer->all_stale = false;
-    for (auto& other : buffers_) {
-      if (other.get() != buffer) other->stale.insert(other->stale.end(), runs.begin(), runs.end());
-    }
-    wl_surface_attach(picture_, buffer->buffer(), 0, 0);
-    if (all_pending_) {
-      wl_surface_damage_buffer(picture_, 0, 0, buffer->width(), buffer->height());
-    } else {
-      for (const PixelRect& r : canvas.changed().Rects()) {
-        const PixelRect d = Intersect(r, buffer->bounds());
-        if (!d.empty()) wl_surface_damage_buffer(picture_, d.x0, d.y0, d.width(), d.height());
+    if (all_pending_) ShowBackground();
+    wl_surface* first = nullptr;
+    for (Band& band : bands_) {
+      if (band.changed.empty()) continue;
+      std::size_t which = 0;
+      ShmBuffer* buffer = band.FreeBuffer(&which);
+      Stale& stale = band.stale[which];
+      if (stale.all) {
+        Copy(canvas, band, *buffer, canvas.bounds());
+      } else {
+        for (const std::uint32_t at : stale.pixels) CopyPixel(canvas, band, *buffer, at);
+        for (const PixelRect& r : stale.runs) Copy(canvas, band, *buffer, r);
+        for (const std::uint32_t at : pixels_) CopyPixel(canvas, band, *buffer, at);
+        for (const PixelRect& r : runs_) Copy(canvas, band, *buffer, r);
       }
+      stale.Clear();
+      band.stale[1 - which].Add(pixels_, runs_);
+      wl_surface_attach(band.surface, buffer->buffer(), 0, 0);
+      const PixelRect d = band.changed;
+      wl_surface_damage_buffer(band.surface, d.x0, d.y0 - band.y0, d.width(), d.height());
+      if (first == nullptr) {
+        // One band's frame paces them all.
+        static const wl_callback_listener listener{FrameDone};
+        frame_ = wl_surface_frame(band.surface);
+        wl_callback_add_listener(frame_, &listener, this);
+        first = band.surface;
+      }
+      wl_surface_commit(band.surface);
+      buffer->busy = true;
     }
-    static const wl_callback_listener listener{FrameDone};
-    frame_ = wl_surface_frame(picture_);
-    wl_callback_add_listener(frame_, &listener, this);
-    wl_surface_commit(picture_);
-    buffer->busy = true;
     wl_display_flush(display_);
     canvas.ClearChanged();
     all_pending_ = false;
   }
 
  private:
-  static constexpr std::size_t kStaleLimit = 4096;
+  // Bands of at most this many rows of the canvas. Each surface costs the
+  // compositor more than its box saves when there are many (16 tried), but
+  // three to the canvas's height at scale 1 and six at scale 2 cost weston
+  // a third less than one surface (bench/measure.py, docs/performance.md).
+  static constexpr int kBandRows = 240;
+
+  // What changed in each band, and how it is listed: this frame's pixels,
+  // or else its changed tiles' runs, or else everything. False when a band
+  // that changed has no buffer the compositor has let go.
+  bool Changed(Canvas& canvas) {
+    pixels_.clear();
+    runs_.clear();
+    for (Band& band : bands_) {
+      if (!band.buffers[0]) return false;  // the window has no size yet
+      band.changed = {};
+    }
+    const auto grow = [&](const PixelRect& r) {
+      for (Band& band : bands_) {
+        const PixelRect in = Intersect(r, {r.x0, band.y0, r.x1, band.y1});
+        if (in.empty()) continue;
+        band.changed = band.changed.empty() ? in : Union(band.changed, in);
+      }
+    };
+    const bool everything = all_pending_ || canvas.changed_pixels().cleared();
+    if (everything) {
+      for (Band& band : bands_) {
+        band.changed = {0, band.y0, band.buffers[0]->width(), band.y1};
+        for (Stale& s : band.stale) s.all = true;
+      }
+    } else if (canvas.ListChangedPixels(pixels_)) {
+      const OffsetToPixel split(canvas.width());
+      for (const std::uint32_t at : pixels_) {
+        const auto y = int(split_.Row(at)), x = int(split_.Column(at, std::uint32_t(y)));
+        grow({x, y, x + 1, y + 1});
+      }
+    } else {
+      runs_ = canvas.changed().Runs();
+      for (const PixelRect& r : runs_) grow(r);
+    }
+    for (Band& band : bands_) {
+      band.changed = Intersect(band.changed, {0, band.y0, band.buffers[0]->width(), band.y1});
+      if (!band.changed.empty() && band.FreeBuffer() == nullptr) return false;
+    }
+    return true;
+  }
 
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
     auto* self = static_cast<WaylandPresenter*>(data);
@@ -247,24 +329,19 @@ class WaylandPresenter final : public Presenter {
   static void BufferReleased(void* data) { static_cast<WaylandPresenter*>(data)->WakeIfWaiting(); }
 
   // A present that had to wait is made at the next frame; while the program
-  // is held, only an event would bring that, so one is sent.
+  // is held, only an event would bring that, so one is sent. (A band's
+  // buffer let go may be one the present did not need: a wake for nothing.)
   void WakeIfWaiting() {
-    if (!waiting_ || frame_ != nullptr || FreeBuffer() == nullptr) return;
+    if (!waiting_ || frame_ != nullptr) return;
     waiting_ = false;
     SDL_Event event{};
     event.type = wake_;
     SDL_PushEvent(&event);
   }
 
-  ShmBuffer* FreeBuffer() {
-    for (auto& b : buffers_) {
-      if (b && !b->busy) return b.get();
-    }
-    return nullptr;
-  }
-
-  // Buffers of the window's size in pixels, as far as the canvas reaches:
-  // nothing of the picture shows beyond the window's edges.
+  // Buffers of the window's size in pixels, as far as the canvas reaches
+  // (nothing of the picture shows beyond the window's edges), cut into
+  // bands of whole window units.
   void Resize() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -272,20 +349,40 @@ class WaylandPresenter final : public Presenter {
     const int ph = std::min(canvas_.height(), h * scale_) / scale_ * scale_;
     if (pw <= 0 || ph <= 0) return;
     window_w_ = w, window_h_ = h;
-    for (auto& b : buffers_) {
-      if (b && b->width() == pw && b->height() == ph) continue;
-      if (b && b->busy) {
-        // Still read by the compositor: a new one beside it, the old one left to it.
-        retired_.push_back(std::move(b));
+    const std::size_t units = std::size_t(ph / scale_), bands = bands_.size();
+    for (std::size_t i = 0; i < bands; ++i) {
+      Band& band = bands_[i];
+      const int y0 = int(units * i / bands) * scale_;
+      const int y1 = int(units * (i + 1) / bands) * scale_;
+      const int bh = std::max(y1 - y0, scale_);  // a band of none still has a buffer
+      if (y0 != band.y0 || !band.buffers[0]) {
+        // Taken up with the window's surface's next commit (ShowBackground).
+        wl_subsurface_set_position(band.subsurface, 0, y0 / scale_);
       }
-      b = std::make_unique<ShmBuffer>(globals_.shm, pw, ph, BufferReleased, this);
-      if (!b->usable()) b->Fail("making the picture's buffer");
+      band.y0 = y0, band.y1 = y1;
+      for (auto& b : band.buffers) {
+        if (b && b->width() == pw && b->height() == bh) continue;
+        if (b && b->busy) {
+          // Still read by the compositor: a new one beside it, the old one left to it.
+          retired_.push_back(std::move(b));
+        }
+        b = std::make_unique<ShmBuffer>(globals_.shm, pw, bh, BufferReleased, this);
+        if (!b->usable()) b->Fail("making the picture's buffer");
+      }
+      // Nothing of what lies below shows through it: the compositor need
+      // not draw that where the picture changes. A region is in the
+      // window's units.
+      wl_region* opaque = wl_compositor_create_region(globals_.compositor);
+      wl_region_add(opaque, 0, 0, pw / scale_, bh / scale_);
+      wl_surface_set_opaque_region(band.surface, opaque);
+      wl_region_destroy(opaque);
     }
     std::erase_if(retired_, [](const auto& b) { return !b->busy; });
   }
 
   // The window's own surface: white, of its size. Committing it also takes
-  // up whatever SDL acknowledged from the compositor since.
+  // up whatever SDL acknowledged from the compositor since, and the bands'
+  // places.
   void ShowBackground() {
     const int w = window_w_ * scale_, h = window_h_ * scale_;
     if (w <= 0 || h <= 0) return;
@@ -300,11 +397,23 @@ class WaylandPresenter final : public Presenter {
     wl_surface_commit(parent_);
   }
 
-  static void Copy(const Canvas& canvas, ShmBuffer& buffer, const PixelRect& rect) {
-    const PixelRect r = Intersect(Intersect(rect, canvas.bounds()), buffer.bounds());
+  // The canvas's pixels of a rectangle, as far as they fall in the band.
+  static void Copy(const Canvas& canvas, const Band& band, ShmBuffer& buffer,
+                   const PixelRect& rect) {
+    const PixelRect r = Intersect(Intersect(rect, canvas.bounds()),
+                                  {0, band.y0, buffer.width(), band.y0 + buffer.height()});
     if (r.empty()) return;
     const std::size_t row = std::size_t(r.width()) * 4;
-    for (int y = r.y0; y < r.y1; ++y) std::memcpy(buffer.Row(y) + r.x0, canvas.Row(y) + r.x0, row);
+    for (int y = r.y0; y < r.y1; ++y) {
+      std::memcpy(buffer.Row(y - band.y0) + r.x0, canvas.Row(y) + r.x0, row);
+    }
+  }
+  void CopyPixel(const Canvas& canvas, const Band& band, ShmBuffer& buffer, std::uint32_t at) {
+    const std::uint32_t y = split_.Row(at);
+    const auto x = int(split_.Column(at, y));
+    const int by = int(y) - band.y0;
+    if (by < 0 || by >= buffer.height() || x >= buffer.width()) return;
+    buffer.Row(by)[x] = canvas.Row(0)[at];
   }
 
   SDL_Window* window_;
@@ -312,12 +421,13 @@ class WaylandPresenter final : public Presenter {
   wl_surface* parent_;
   int scale_;
   PixelRect canvas_;
+  OffsetToPixel split_{canvas_.width()};
   Globals globals_;
-  wl_surface* picture_ = nullptr;
-  wl_subsurface* subsurface_ = nullptr;
-  std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
+  std::vector<Band> bands_;
   std::unique_ptr<ShmBuffer> background_;
   std::vector<std::unique_ptr<ShmBuffer>> retired_;
+  std::vector<std::uint32_t> pixels_;  // this frame's changed pixels, when listed
+  std::vector<PixelRect> runs_;        // else its changed tiles' runs
   wl_callback* frame_ = nullptr;
   Uint32 wake_ = Uint32(-1);
   int window_w_ = 0, window_h_ = 0;
