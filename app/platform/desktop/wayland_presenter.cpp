@@ -349,6 +349,7 @@ class WaylandPresenter final : public Presenter {
     const int ph = std::min(canvas_.height(), h * scale_) / scale_ * scale_;
     if (pw <= 0 || ph <= 0) return;
     window_w_ = w, window_h_ = h;
+    picture_w_ = pw, picture_h_ = ph;
     const std::size_t units = std::size_t(ph / scale_), bands = bands_.size();
     for (std::size_t i = 0; i < bands; ++i) {
       Band& band = bands_[i];
@@ -380,17 +381,25 @@ class WaylandPresenter final : public Presenter {
     std::erase_if(retired_, [](const auto& b) { return !b->busy; });
   }
 
-  // The window's own surface: white, of its size. Committing it also takes
-  // up whatever SDL acknowledged from the compositor since, and the bands'
+  // The window's own surface, of its size: white where the window is
+  // larger than the picture. Under the bands, which are opaque, it is never
+  // seen, and its memory is never touched (a file's pages are only made
+  // when written): at scale 2, 10 MB not spent. Committing it also takes up
+  // whatever SDL acknowledged from the compositor since, and the bands'
   // places.
   void ShowBackground() {
     const int w = window_w_ * scale_, h = window_h_ * scale_;
     if (w <= 0 || h <= 0) return;
-    if (!background_ || background_->width() != w || background_->height() != h) {
+    if (!background_ || background_->width() != w || background_->height() != h ||
+        background_under_ != PixelRect{0, 0, picture_w_, picture_h_}) {
       if (background_ && background_->busy) retired_.push_back(std::move(background_));
       background_ = std::make_unique<ShmBuffer>(globals_.shm, w, h, nullptr, nullptr);
       if (!background_->usable()) background_->Fail("making the window's buffer");
-      for (int y = 0; y < h; ++y) std::fill_n(background_->Row(y), w, 0x00FFFFFFu);
+      background_under_ = {0, 0, picture_w_, picture_h_};
+      for (int y = 0; y < h; ++y) {
+        const int from = y < picture_h_ ? picture_w_ : 0;
+        std::fill_n(background_->Row(y) + from, std::max(w - from, 0), 0x00FFFFFFu);
+      }
       wl_surface_attach(parent_, background_->buffer(), 0, 0);
       wl_surface_damage_buffer(parent_, 0, 0, w, h);
     }
@@ -431,6 +440,8 @@ class WaylandPresenter final : public Presenter {
   wl_callback* frame_ = nullptr;
   Uint32 wake_ = Uint32(-1);
   int window_w_ = 0, window_h_ = 0;
+  int picture_w_ = 0, picture_h_ = 0;  // what the bands cover
+  PixelRect background_under_;         // what the background leaves unwritten
   bool all_pending_ = true;
   bool waiting_ = false;
 };
