@@ -143,7 +143,11 @@ const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
 }
 
 // White over a line kept: its pixels are known, so only they are looked at.
+// They were drawn a frame ago, and the sleep since has mostly sent them out
+// of the processor's caches: all are asked for at once, before any is
+// looked at, instead of one wait after another.
 void Canvas::EraseKept(const KeptLine& line) {
+  for (const KeptPixel& k : line.pixels) __builtin_prefetch(pixels_ + k.at, 1);
   TileTally tally(*this, line.shape.x0, line.shape.y0);
   for (const KeptPixel& k : line.pixels) {
     std::uint32_t* p = pixels_ + k.at;
