@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "ends/window_errors.h"
@@ -47,23 +48,26 @@ BENCHMARK(BM_StepOnCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepMathOnly)->Unit(benchmark::kMillisecond);
 
 // Steps as the program runs them: deferred, with the linkage drawn in full
-// and the changes listed for showing once every 175 steps (a frame), at 96
-// and 192 dpi.
+// and the changed pixels listed for showing once every 175 steps (a frame),
+// at 96 and 192 dpi; and, beside them, the changed tiles' rectangles.
 void BM_StepDeferredInFrames(benchmark::State& state) {
   Canvas canvas{PixelMapping(double(state.range(0)))};
   Mechanism m(canvas);
   m.animation.set_deferred(true);
   int steps = 0;
-  std::size_t rects = 0;
+  std::size_t rects = 0, pixels = 0;
   long area = 0;
+  std::vector<std::uint32_t> listed;
   std::chrono::steady_clock::duration listing{};
   for (auto _ : state) {
     RunRevolution(m.animation, [&] {
       if (++steps % 175 != 0) return;
       m.animation.DrawInFull();
       const auto started = std::chrono::steady_clock::now();
-      for (const PixelRect& r : canvas.changed().Rects()) area += r.area(), ++rects;
+      canvas.ListChangedPixels(listed);
       listing += std::chrono::steady_clock::now() - started;
+      pixels += listed.size();
+      for (const PixelRect& r : canvas.changed().Rects()) area += r.area(), ++rects;
       canvas.ClearChanged();
     });
   }
@@ -72,8 +76,9 @@ void BM_StepDeferredInFrames(benchmark::State& state) {
       benchmark::Counter(kStepsPerRevolution, benchmark::Counter::kIsIterationInvariantRate |
                                                   benchmark::Counter::kInvert);
   const double frames = double(steps) / 175;
+  state.counters["changed_pixels_per_frame"] = double(pixels) / frames;
   state.counters["rects_per_frame"] = double(rects) / frames;
-  state.counters["pixels_per_frame"] = double(area) / frames;
+  state.counters["rect_pixels_per_frame"] = double(area) / frames;
   state.counters["listing_us_per_frame"] =
       std::chrono::duration<double, std::micro>(listing).count() / frames;
 }

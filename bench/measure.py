@@ -23,8 +23,8 @@ Rows (all that can be measured, unless told):
              GPU process
 Each repetition measures every row in turn, the program and its floor one
 after the other, over S seconds (10 unless told) after 2 s of warm-up;
-N repetitions (3 unless told) give each figure as a range, and the ratios
-are taken within each repetition.
+N repetitions (3 unless told) give each figure as a range with its median,
+and the ratios are taken within each repetition.
 """
 import importlib
 import os
@@ -197,7 +197,8 @@ def show(results):
                 continue
             digits = 0 if key == "threads" or " ms" in key or key.startswith("bytes") else \
                 1 if key in ("pace",) or key.startswith("wake") else 2
-            print(f"  {key:<20} {min(values):.{digits}f} to {max(values):.{digits}f}")
+            print(f"  {key:<20} {min(values):.{digits}f} to {max(values):.{digits}f}"
+                  f" (median {statistics.median(values):.{digits}f})")
 
 
 def main():
