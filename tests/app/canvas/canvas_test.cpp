@@ -230,7 +230,7 @@ TEST(Canvas, ListsThePixelsThatDifferSinceTheChangesWereCleared) {
 // pixel of canvases as wide as the program's at 96 to 288 dpi and of odd
 // widths.
 TEST(Canvas, OffsetsGiveTheirPixels) {
-  for (const auto [width, height] :
+  for (const auto& [width, height] :
        {std::pair{1000, 700}, {2000, 1400}, {3000, 2100}, {7, 9}, {1, 5}, {1003, 707}}) {
     const OffsetToPixel split(width);
     for (std::uint32_t y = 0; y < std::uint32_t(height); ++y) {
