@@ -70,9 +70,8 @@ endfunction()
 # Chromium's own cases (other ratios, screens, a phone, offline and updates)
 # beside its share of the common ones; the pace alone at the end, on a
 # machine left quiet.
-cvvd_page_suite(chromium chromium AtRatio1 AtRatio2 Keyboard ReducedMotion SingleFile Files)
-cvvd_page_suite(chromium_only chromium Phone OtherRatios Screens Offline Updates Embedded
-  FolderFromDisk)
+cvvd_page_suite(chromium chromium AtRatio1 AtRatio2 Keyboard ReducedMotion FromDisk Files)
+cvvd_page_suite(chromium_only chromium Phone OtherRatios Screens Offline Updates)
 cvvd_page_suite(firefox firefox)
 cvvd_page_suite(webkit webkit)
 cvvd_page_suite(pace chromium PaceTest)

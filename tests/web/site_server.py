@@ -1,6 +1,7 @@
 """A folder served on 127.0.0.1 for the page's tests and its measuring script."""
 import http.server
 import os
+import sys
 import threading
 import time
 
@@ -55,7 +56,13 @@ class Site:
         def handler(*args, **kw):
             return Handler(*args, directory=site.folder, **kw)
 
-        self.server = http.server.ThreadingHTTPServer((host, 0), handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A browser that drops a request it no longer needs is no fault of the page.
+                if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+                    super().handle_error(request, client_address)
+
+        self.server = Server((host, 0), handler)
         self.url = f"http://{host}:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 

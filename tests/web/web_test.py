@@ -100,6 +100,14 @@ return result.violations.filter(v => v.impact === "serious" || v.impact === "cri
 """
 
 
+COURSE_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A course</title></head>
+<body><h1>Week 3: valve timing</h1>
+%s
+</body></html>
+"""
+
+
 def rect_of(page, selector):
     return page.run(f"const r = document.querySelector({selector!r}).getBoundingClientRect();"
                     "return [r.left, r.top, r.width, r.height];")
@@ -348,6 +356,37 @@ class PageCases(ButtonCases, PageFixture):
         before = self.page.run(sizes)
         self.page.run("document.documentElement.style.fontSize = '200%'")
         self.assertEqual(self.page.run(sizes), [2 * size for size in before])
+
+    def test_keys_reach_the_page_in_a_frame_after_a_press(self):
+        # The README's line for a course page, on a page of another origin.
+        if self.RATIO != 1:
+            self.skipTest("checked once an engine")
+        with open(os.path.join(ROOT, "README.md")) as f:
+            line = re.search(r'<iframe src="[^"]*"[^>]*></iframe>', f.read()).group(0)
+        folder = tempfile.mkdtemp(prefix="cvvd-course-")
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(COURSE_PAGE % re.sub(r'src="[^"]*"', f'src="{SITE.url}"', line))
+        course = Site(folder, host="127.0.0.2")
+        page = self.page
+        try:
+            page.get(course.url)
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return !!(window.Module && Module.firstPicture)"), 20), "no picture in the frame")
+            fx, fy, _, _ = rect_of(page, "iframe")
+            x, y, w, h = page.run_in_frame("const r = document.getElementById('canvas')"
+                                           ".getBoundingClientRect();"
+                                           "return [r.left, r.top, r.width, r.height]")
+            page.press(fx + x + 0.85 * w, fy + y + 0.15 * h)
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return document.getElementById('state').textContent") == "Status: suspended",
+                5))
+            page.key("Escape")
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return document.getElementById('state').textContent") == "Status: ended", 5),
+                "Esc did not reach the page in its frame")
+        finally:
+            course.stop()
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_accessibility(self):
         if self.RATIO != 1:
@@ -616,9 +655,6 @@ class Updates(unittest.TestCase):
         self.site = Site(self.a)
         self.page = open_engine(ENGINE, PROFILES)
         self.page.get(self.site.url)
-        if not self.page.run("return 'serviceWorker' in navigator"):
-            self.tearDown()
-            self.skipTest("no service workers in this engine")
         self.assertTrue(wait_until(lambda: self.page.run(
             "return !!navigator.serviceWorker.controller") and len(kept_builds(self.page)) == 1,
             20), "build A was not kept")
@@ -654,58 +690,22 @@ class Updates(unittest.TestCase):
             wasm = hashlib.sha256(f.read()).hexdigest()
         build_b(self.a, os.path.join(self.folders, "b"), {wasm: "0" * 64})
         self.site.folder = os.path.join(self.folders, "b")
-        for _ in range(2):
-            self.load()
-            time.sleep(2)
-            self.assertEqual(page_build(self.page), "A")
-            self.assertEqual(kept_builds(self.page), self.first)
-            self.assertTrue(self.page.run("return document.getElementById('update').hidden"))
+        self.load()
+        # The new worker is fetched and tried; its install fails, and nothing changes.
+        self.page.run("const r = await navigator.serviceWorker.getRegistration();"
+                      "await r.update().catch(() => null);")
+        self.assertTrue(wait_until(lambda: self.page.run(
+            "const r = await navigator.serviceWorker.getRegistration();"
+            "return !r.installing && !r.waiting"), 20), "the new worker's install did not end")
+        self.load()
+        self.assertEqual(page_build(self.page), "A")
+        self.assertEqual(kept_builds(self.page), self.first)
+        self.assertTrue(self.page.run("return document.getElementById('update').hidden"))
 
 
-COURSE_PAGE = """<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>A course</title></head>
-<body><h1>Week 3: valve timing</h1>
-%s
-</body></html>
-"""
-
-
-class Embedded(unittest.TestCase):
-    """The README's line for a course page: the page in a frame of another origin, where a press
-    on the picture gives it the keyboard."""
-
-    def test_keys_reach_the_page_in_a_frame_after_a_press(self):
-        with open(os.path.join(ROOT, "README.md")) as f:
-            line = re.search(r'<iframe src="[^"]*"[^>]*></iframe>', f.read()).group(0)
-        folder = tempfile.mkdtemp(prefix="cvvd-course-")
-        with open(os.path.join(folder, "index.html"), "w") as f:
-            f.write(COURSE_PAGE % re.sub(r'src="[^"]*"', f'src="{SITE.url}"', line))
-        course = Site(folder, host="127.0.0.2")
-        page = open_engine(ENGINE, PROFILES)
-        try:
-            page.get(course.url)
-            self.assertTrue(wait_until(lambda: page.run_in_frame(
-                "return !!(window.Module && Module.firstPicture)"), 20), "no picture in the frame")
-            fx, fy, _, _ = rect_of(page, "iframe")
-            x, y, w, h = page.run_in_frame("const r = document.getElementById('canvas')"
-                                           ".getBoundingClientRect();"
-                                           "return [r.left, r.top, r.width, r.height]")
-            page.press(fx + x + 0.85 * w, fy + y + 0.15 * h)
-            self.assertTrue(wait_until(lambda: page.run_in_frame(
-                "return document.getElementById('state').textContent") == "Status: suspended",
-                5))
-            page.key("Escape")
-            self.assertTrue(wait_until(lambda: page.run_in_frame(
-                "return document.getElementById('state').textContent") == "Status: ended", 5),
-                "Esc did not reach the page in its frame")
-        finally:
-            page.quit()
-            course.stop()
-            shutil.rmtree(folder, ignore_errors=True)
-
-
-class SingleFile(PageFixture, unittest.TestCase):
-    """The single file, opened from disk as a downloaded attachment is."""
+class FromDisk(PageFixture, unittest.TestCase):
+    """The single file, opened from disk as a downloaded attachment is; and the zip's page,
+    which cannot run from disk in every engine, saying so."""
 
     @classmethod
     def setUpClass(cls):
@@ -722,7 +722,7 @@ class SingleFile(PageFixture, unittest.TestCase):
         return "file://" + os.path.join(self.folder, os.path.basename(
             os.environ["CVVD_SINGLE_PAGE"]))
 
-    def test_runs_from_disk_and_ends(self):
+    def test_the_single_file_runs_and_ends(self):
         self.wait_for_linkage()
         self.assertEqual(text_of(self.page, "caption"), CAPTION)
         self.use_button("suspend")
@@ -730,17 +730,11 @@ class SingleFile(PageFixture, unittest.TestCase):
         self.page.key("Escape")
         self.assert_ended()
 
-
-class FolderFromDisk(unittest.TestCase):
-    def test_says_how_to_open_it(self):
-        page = open_engine(ENGINE, PROFILES)
-        try:
-            page.get("file://" + os.path.join(FOLDER, "index.html"))
-            line = wait_until(lambda: text_of(page, "loading"), 5)
-            self.assertIn("web server", line)
-            self.assertIn(os.path.basename(os.environ["CVVD_SINGLE_PAGE"]), line)
-        finally:
-            page.quit()
+    def test_the_zips_page_says_how_to_open_it(self):
+        self.page.get("file://" + os.path.join(FOLDER, "index.html"))
+        line = wait_until(lambda: text_of(self.page, "loading"), 5)
+        self.assertIn("web server", line)
+        self.assertIn(os.path.basename(os.environ["CVVD_SINGLE_PAGE"]), line)
 
 
 class PageText(html.parser.HTMLParser):
