@@ -1,20 +1,10 @@
-# The page, in the Emscripten build: the program once more with its wasm
-# inside its js (for the single file), the page's files put together by
+# The page, in the Emscripten build: the page's files put together by
 # web/assemble.py (the served folder, cvvd-web.zip, cvvd-VERSION.html), the
 # folders the counting and measuring pages are served from, and the page's
 # suites as tests with the label web (ctest --preset web), one an engine,
 # run side by side.
 if(NOT EMSCRIPTEN)
   return()
-endif()
-
-get_target_property(main_sources cvvd SOURCES)
-add_executable(cvvd_single ${main_sources})
-target_link_libraries(cvvd_single PRIVATE cvvd_sdl)
-cvvd_program(cvvd_single)
-target_link_options(cvvd_single PRIVATE -sSINGLE_FILE=1)
-if(DEFINED ENV{EM_CLOSURE_COMPILER})
-  target_link_options(cvvd_single PRIVATE --closure=1)
 endif()
 
 # The caption's one place, the main window's header, wherever app/ keeps it.
@@ -34,8 +24,8 @@ endforeach()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/cvvd-web.zip ${CVVD_SINGLE_PAGE}
   COMMAND ${CVVD_PYTHON} ${PROJECT_SOURCE_DIR}/web/assemble.py ${PROJECT_BINARY_DIR}
           ${PROJECT_VERSION} ${caption_header} ${CVVD_RSVG_CONVERT} $<TARGET_FILE:cvvd>
-          $<TARGET_FILE_DIR:cvvd>/cvvd.wasm $<TARGET_FILE:cvvd_single>
-  DEPENDS cvvd cvvd_single ${page_sources} ${caption_header} ${PROJECT_SOURCE_DIR}/data/cvvd.svg
+          $<TARGET_FILE_DIR:cvvd>/cvvd.wasm
+  DEPENDS cvvd ${page_sources} ${caption_header} ${PROJECT_SOURCE_DIR}/data/cvvd.svg
   COMMENT "Putting the page together: cvvd-web.zip and cvvd-${PROJECT_VERSION}.html")
 add_custom_target(cvvd_page ALL DEPENDS ${PROJECT_BINARY_DIR}/cvvd-web.zip ${CVVD_SINGLE_PAGE})
 

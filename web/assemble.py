@@ -2,12 +2,12 @@
 serves (zipped as cvvd-web.zip) and the single file with everything inlined.
 
 usage: python3 web/assemble.py OUT VERSION CAPTION_HEADER RSVG_CONVERT PROGRAM_JS PROGRAM_WASM
-                               SINGLE_JS
   OUT/zip/            the page's folder: the page, its worker and manifest, the icons, the program
                       and gzip copies of the program
   OUT/cvvd-web.zip    that folder, zipped
   OUT/cvvd-VERSION.html  one file that runs from disk: the page with its style, its script and
-                      the program (SINGLE_JS, built with the wasm inside it) written into it
+                      the same program written into it (its wasm in base64, which page.js
+                      hands to the program)
 
 The caption is read from the program's source (CAPTION_HEADER), its one place, and written into
 the page's title and heading, so the first paint does not wait for a script. The same sources
@@ -106,7 +106,7 @@ def read(path, mode="r"):
         return f.read()
 
 
-def main(out, version, header, rsvg, program_js, program_wasm, single_js):
+def main(out, version, header, rsvg, program_js, program_wasm):
     title = caption(header)
     single_name = f"cvvd-{version}.html"
     template = read(os.path.join(HERE, "index.html"))
@@ -147,7 +147,9 @@ def main(out, version, header, rsvg, program_js, program_wasm, single_js):
     # The single file: no worker (a file has none) and no manifest; its icon and style inside it.
     icon = "data:image/svg+xml;base64," + base64.b64encode(svg.encode()).decode()
     head = f'<link rel="icon" href="{icon}" type="image/svg+xml">\n<style>\n{style}</style>'
-    scripts = (f'<script type="text/plain" id="program">{inert(read(single_js), single_js)}'
+    wasm = base64.b64encode(files["cvvd.wasm"]).decode()
+    scripts = (f'<script type="text/plain" id="program-wasm">{wasm}</script>\n'
+               f'<script type="text/plain" id="program">{inert(files["cvvd.js"].decode(), "cvvd.js")}'
                f'</script>\n<script>\n{inert(script, "page.js")}</script>')
     with open(os.path.join(out, single_name + ".new"), "w") as f:
         f.write(page(template, title, head, scripts))
@@ -155,6 +157,6 @@ def main(out, version, header, rsvg, program_js, program_wasm, single_js):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 8:
+    if len(sys.argv) != 7:
         sys.exit(__doc__)
     main(*sys.argv[1:])

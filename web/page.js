@@ -13,10 +13,13 @@
   };
   const again = document.getElementById("again");
   // The single file carries the program in the page (an inert script the
-  // page starts); the zip's page loads cvvd.js beside it.
+  // page starts, and its wasm in base64); the zip's page loads cvvd.js
+  // beside it, and its head fetched the wasm already.
   const inline = document.getElementById("program");
-  // The served page's head fetched the wasm already.
-  const early = window["cvvdWasm"];
+  const inlineWasm = document.getElementById("program-wasm");
+  const early = inlineWasm ? Promise.resolve(new Response(
+    Uint8Array.from(atob(inlineWasm.textContent), function (c) { return c.charCodeAt(0); }),
+    { headers: { "Content-Type": "application/wasm" } })) : window["cvvdWasm"];
   const stillMotion = window.matchMedia &&
     window.matchMedia("(prefers-reduced-motion: reduce)").matches;
   let started = false;
