@@ -19,6 +19,7 @@ cp "build/package/cvvd_${v}_${arch}.deb" "build/linux-arm64-package/cvvd_${v}_ar
 cp build/windows/cvvd-windows-x86_64.zip "dist.new/cvvd-$v-windows-x86_64.zip"
 cp "build/windows/cvvd-$v-x64.msi" dist.new/
 cp build/web/cvvd-web.zip "dist.new/cvvd-$v-web.zip"
+cp "build/web/cvvd-$v.html" dist.new/
 (cd dist.new && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
 replace dist dist.new
 cat dist/SHA256SUMS
