@@ -81,20 +81,19 @@ if(NOT CVVD_BUGS_URL STREQUAL "")
   set(CVVD_MAN_BUGS ".PP\nReport bugs in the\n.UR ${CVVD_BUGS_URL}\nbug tracker\n.UE .\n")
 endif()
 
-# The newest release in CHANGELOG.md is this version; its date is the
-# manual page's, unless SOURCE_DATE_EPOCH gives the date of the source
-# built (string(TIMESTAMP) honours it).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+# The manual page's date: the newest release's in CHANGELOG.md, unless
+# SOURCE_DATE_EPOCH gives the date of the source built (string(TIMESTAMP)
+# honours it). CHANGELOG.md's form is cmake/Version.cmake's to check.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md released REGEX "^## \\[[0-9]")
 list(GET released 0 newest)
-if(NOT newest MATCHES "^## \\[([0-9.]+)\\] - ([0-9]+-[0-9]+-[0-9]+)$"
-    OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "CHANGELOG.md's newest release, \"${newest}\", is not "
-    "\"## [${PROJECT_VERSION}] - YYYY-MM-DD\": give this version its entry")
-endif()
-set(CVVD_MAN_DATE ${CMAKE_MATCH_2})
+string(REGEX REPLACE "^.* - " "" CVVD_MAN_DATE "${newest}")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   string(TIMESTAMP CVVD_MAN_DATE "%Y-%m-%d" UTC)
+endif()
+# What the notes date a snapshot with: its commit's time.
+set(notes_time "${CVVD_COMMIT_TIME}")
+if(notes_time STREQUAL "")
+  string(TIMESTAMP notes_time "%s" UTC)
 endif()
 
 # The release notes, made again whenever CHANGELOG.md changes.
@@ -106,6 +105,7 @@ configure_file(${data}/${CVVD_APP_ID}.metainfo.xml.in ${generated}/${CVVD_APP_ID
 add_custom_command(OUTPUT ${generated}/${CVVD_APP_ID}.metainfo.xml
   COMMAND Python3::Interpreter ${notes} appstream ${changes}
           ${generated}/${CVVD_APP_ID}.metainfo.in.xml ${generated}/${CVVD_APP_ID}.metainfo.xml
+          ${CVVD_VERSION} ${notes_time}
   DEPENDS ${notes} ${changes} ${generated}/${CVVD_APP_ID}.metainfo.in.xml
   COMMENT "Writing the AppStream metadata with the release notes"
   VERBATIM)
@@ -113,7 +113,7 @@ set(metadata ${generated}/${CVVD_APP_ID}.metainfo.xml)
 if(CVVD_DEBIAN_LAYOUT)
   add_custom_command(OUTPUT ${generated}/changelog
     COMMAND Python3::Interpreter ${notes} debian ${changes} ${generated}/changelog cvvd
-            ${CVVD_PACKAGE_MAINTAINER}
+            ${CVVD_PACKAGE_MAINTAINER} ${CVVD_VERSION} ${notes_time}
     DEPENDS ${notes} ${changes}
     COMMENT "Writing the Debian changelog from CHANGELOG.md"
     VERBATIM)

@@ -77,8 +77,9 @@ if(made)
   file(REMOVE ${made})
 endif()
 # wixl wants the files' places relative to where it runs.
+# Windows Installer's versions are numbers: NUMBERS, the version mapped.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                        ${WIXL} -a x64 -D Version=${VERSION} -D ProductCode=${product}
+                        ${WIXL} -a x64 -D Version=${NUMBERS} -D ProductCode=${product}
                         -D Files=${name} -o ${msi}
                         ${SOURCE}/windows/cvvd.wxs
                 WORKING_DIRECTORY ${packages} COMMAND_ERROR_IS_FATAL ANY)
