@@ -14,7 +14,18 @@ if(maintainer STREQUAL "")
   cvvd_maintainer_from_environment(maintainer)
 endif()
 if(maintainer STREQUAL "")
+  # A package must name a maintainer with an address (dpkg, lintian). This
+  # one says that none was given, in the domain that RFC 2606 keeps from
+  # ever existing, so that no one's address is made up and no mail can go.
   set(maintainer "No maintainer given <nobody@no-maintainer.invalid>")
+  message(WARNING "The package names no maintainer: set DEBFULLNAME and DEBEMAIL, or "
+    "CVVD_MAINTAINER, to name one.")
+endif()
+# One line of a control field: no quotes, angle brackets or backslashes but the address's.
+set(name_characters "[^<>,\"\\\\\n\r\t]")
+if(NOT maintainer MATCHES
+    "^${name_characters}*[^<>,\" \\\\\n\r\t] <[^<>@ \n\r\t]+@[^<>@ \n\r\t]+\\.[^<>@ \n\r\t.]+>$")
+  message(FATAL_ERROR "The maintainer \"${maintainer}\" is not 'Name <address>'")
 endif()
 set(links "")
 foreach(name CVVD_MAINTAINER CVVD_HOMEPAGE CVVD_BUGS_URL CVVD_SCREENSHOT_URL)
