@@ -17,8 +17,10 @@ set(CVVD_VERSION_DOTS ${CVVD_WINDOWS_VERSION})
 set(windows ${PROJECT_SOURCE_DIR}/windows)
 set(generated ${PROJECT_BINARY_DIR}/windows)
 
-# The icon: one .ico with every size Windows shows it at, the largest kept
-# as PNG, as Windows reads it since Vista.
+# The icon: one .ico with every size Windows shows it at, each in 32-bit
+# colour with its alpha (icotool would make the few-coloured small ones
+# palette pictures, jagged at their rounded corners), the largest kept as
+# PNG, as Windows reads it since Vista.
 find_program(CVVD_ICOTOOL icotool)
 set(icon ${generated}/cvvd.ico)
 set(CVVD_ICON_RESOURCE "")
@@ -30,7 +32,7 @@ if(TARGET cvvd_icons AND CVVD_ICOTOOL)
   endforeach()
   list(POP_BACK pictures largest)
   add_custom_command(OUTPUT ${icon}
-    COMMAND ${CVVD_ICOTOOL} --create --output=${icon} ${pictures} --raw=${largest}
+    COMMAND ${CVVD_ICOTOOL} --create --output=${icon} --bit-depth=32 ${pictures} --raw=${largest}
     DEPENDS ${pictures} ${largest}
     COMMENT "Making the Windows icon")
   set(CVVD_ICON_RESOURCE "1 ICON \"${icon}\"")
@@ -80,6 +82,7 @@ endif()
 
 find_program(CVVD_ZIP zip)
 find_program(CVVD_WIXL wixl)
+find_program(CVVD_MSIBUILD msibuild)
 if(CVVD_ZIP AND CVVD_SDL2_LICENCE AND icon)
   # cvvd_packages(TARGET VERSION OUT COMMENT): the target that makes them.
   function(cvvd_packages target version numbers out comment)
@@ -89,6 +92,7 @@ if(CVVD_ZIP AND CVVD_SDL2_LICENCE AND icon)
               -DPROGRAM=$<TARGET_FILE:cvvd> -DLIBRARY=$<TARGET_FILE:SDL2::SDL2>
               -DTEXTS=${generated} -DICON=${icon} -DOUT=${out}
               -DSTRIP=${CMAKE_STRIP} -DZIP=${CVVD_ZIP} -DWIXL=${CVVD_WIXL}
+              -DMSIBUILD=${CVVD_MSIBUILD}
               -DPYTHON=${CVVD_PYTHON} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WindowsPackages.cmake
       DEPENDS cvvd ${icon}
       BYPRODUCTS ${out}/cvvd-windows-x86_64.zip ${out}/cvvd-${version}-x64.msi

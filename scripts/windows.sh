@@ -61,7 +61,8 @@ out=build/windows
 # The zip and the Windows Installer package (cmake/WindowsPackages.cmake), and
 # a package of the next version for the tests to upgrade to.
 cmake --build --preset windows --target cvvd_packages cvvd_upgrade_package
-release=$release_version
+version_fields
+release=$cvvd_version
 zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release-x64.msi
 # Where the Linux program puts the curve, to compare with.
 build "$preset" --target cvvd_expected_points >/dev/null
