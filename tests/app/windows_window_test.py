@@ -542,7 +542,8 @@ class InstallerTest(unittest.TestCase):
                          [windows_version(VERSION)])
         self.assertEqual(self.msiexec("/i", UPGRADE), 0, "msiexec /i of the newer one failed")
         newer = re.fullmatch(r"cvvd-(.*)-x64\.msi", os.path.basename(UPGRADE)).group(1)
-        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()], [newer])
+        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()],
+                         [windows_version(newer)])
         self.assertEqual(len(self.shortcuts()), 1)
         self.assertEqual(self.msiexec("/x", UPGRADE), 0, "msiexec /x of the newer one failed")
         self.assertEqual(self.entries(), {})
