@@ -1,7 +1,10 @@
 # The tests of what `dev.sh package` makes (label installed) and of the
-# arm64 build (label arm64): they take what the scripts built and prepared,
-# and run only when asked for by label (ctest -L installed, ctest -L arm64),
-# never in a plain ctest. Included by tests/CMakeLists.txt.
+# arm64 build (label arm64): they take what the scripts built and prepared.
+# They are there in a build configured with CVVD_PACKAGE_TESTS (package.sh
+# does) or CVVD_HOST_POINTS (arm64.sh), never in the package's own build,
+# and the test presets leave them to ctest -L installed and ctest -L arm64.
+# Included by tests/CMakeLists.txt.
+option(CVVD_PACKAGE_TESTS "The tests of the Debian packages in CVVD_DEBIAN_OUT" OFF)
 
 # Where scripts/package.sh leaves the packages, and scripts/chroot.sh its chroots.
 set(CVVD_DEBIAN_OUT ${PROJECT_SOURCE_DIR}/build/debian CACHE PATH
@@ -26,7 +29,7 @@ function(cvvd_package_test name labels)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600 ENVIRONMENT "${points}")
 endfunction()
 
-if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT EMSCRIPTEN)
+if(CVVD_PACKAGE_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT EMSCRIPTEN)
   set(check ${tests}/packages/check_package.sh)
   # lintian on the source and binary packages; the validators on the package's files.
   cvvd_package_test(installed.lintian installed ${check} lintian ${CVVD_DEBIAN_OUT})
@@ -63,7 +66,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CROSSCO
 endif()
 
 # The release's signatures, with a throwaway key and certificate.
-if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT EMSCRIPTEN)
+if(CVVD_PACKAGE_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT EMSCRIPTEN)
   add_test(NAME installed.signing COMMAND ${CVVD_PYTHON} ${tests}/packages/signing_test.py -v)
   set_tests_properties(installed.signing PROPERTIES LABELS installed TIMEOUT 120)
 endif()

@@ -43,9 +43,9 @@ make_chroot() {
     for a in ${archs//,/ }; do
       # The first architecture is the machine's own; the others are cross-built.
       if [ "$a" = "${archs%%,*}" ]; then
-        hooks+=(--chrooted-customize-hook="apt-get build-dep -y -q /tmp/deps")
+        hooks+=(--chrooted-customize-hook="apt-get build-dep -y -qq /tmp/deps")
       else
-        hooks+=(--chrooted-customize-hook="apt-get build-dep -y -q -a $a -P cross,nocheck /tmp/deps")
+        hooks+=(--chrooted-customize-hook="apt-get build-dep -y -qq -a $a -P cross,nocheck /tmp/deps")
       fi
     done
     hooks+=(--customize-hook="rm -rf \"\$1/tmp/deps\"")

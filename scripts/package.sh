@@ -27,12 +27,14 @@ for suite in bookworm trixie; do
 done
 
 # In one clean copy of the build chroot, at a path that does not depend on
-# this checkout's: the source package and amd64's, then the other two.
+# this checkout's, with no network (the source release builds from itself
+# and the system's packages): the source package and amd64's, then the
+# other two.
 changes=$(mktemp -d)
 trap 'rm -rf "$changes"' EXIT
 build_all() {
   bash scripts/chroot.sh run bookworm-build "$changes" --bind "$out" -- \
-    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
+    unshare --net env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
     sh -ec "
       mkdir /build
       cp -a '$out/cvvd-$v' '$out/cvvd_$v.orig.tar.gz' /build/
@@ -44,10 +46,12 @@ build_all() {
       cp /build/*.deb /build/*.changes /build/*.buildinfo /build/*.dsc /build/*.debian.tar.* '$out/'
     "
 }
-timed "the packages, built in the chroot" build_all >"$out/build.log" 2>&1 || {
+began=$SECONDS
+build_all >"$out/build.log" 2>&1 || {
   tail -60 "$out/build.log"
   exit 1
 }
+echo "-- the packages, built in the chroot: $((SECONDS - began)) s"
 grep -E "^[0-9]+% tests passed" "$out/build.log" || true
 # The packages under names the tests know.
 for arch in amd64 arm64 armhf; do
@@ -56,6 +60,7 @@ done
 
 # The installed tests, in the normal build: it knows where the packages and
 # the chroots are.
-build "$preset" --target cvvd_expected_points >/dev/null
+cmake --preset "$preset" -DCVVD_PACKAGE_TESTS=ON >/dev/null
+cmake --build --preset "$preset" -j "$jobs" --target cvvd_expected_points >/dev/null
 timed "the installed tests" ctest --test-dir "build/$preset" -L installed --output-on-failure
 ls -l "$out"/*.deb "$out"/*.dsc
