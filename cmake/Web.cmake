@@ -16,17 +16,17 @@ if(NOT found EQUAL 1 OR NOT CVVD_RSVG_CONVERT)
     "and rsvg-convert (Debian: librsvg2-bin)")
 endif()
 
-set(CVVD_SINGLE_PAGE ${PROJECT_BINARY_DIR}/cvvd-${PROJECT_VERSION}.html)
+set(CVVD_SINGLE_PAGE ${PROJECT_BINARY_DIR}/cvvd-${CVVD_VERSION}.html)
 set(page_sources)
 foreach(file index.html page.css page.js sw.js manifest.webmanifest assemble.py)
   list(APPEND page_sources ${PROJECT_SOURCE_DIR}/web/${file})
 endforeach()
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/cvvd-web.zip ${CVVD_SINGLE_PAGE}
   COMMAND ${CVVD_PYTHON} ${PROJECT_SOURCE_DIR}/web/assemble.py ${PROJECT_BINARY_DIR}
-          ${PROJECT_VERSION} ${caption_header} ${CVVD_RSVG_CONVERT} $<TARGET_FILE:cvvd>
+          ${CVVD_VERSION} ${caption_header} ${CVVD_RSVG_CONVERT} $<TARGET_FILE:cvvd>
           $<TARGET_FILE_DIR:cvvd>/cvvd.wasm
   DEPENDS cvvd ${page_sources} ${caption_header} ${PROJECT_SOURCE_DIR}/data/cvvd.svg
-  COMMENT "Putting the page together: cvvd-web.zip and cvvd-${PROJECT_VERSION}.html")
+  COMMENT "Putting the page together: cvvd-web.zip and cvvd-${CVVD_VERSION}.html")
 add_custom_target(cvvd_page ALL DEPENDS ${PROJECT_BINARY_DIR}/cvvd-web.zip ${CVVD_SINGLE_PAGE})
 
 # What the pace test serves (the counting build) and what bench/measure_page.py
