@@ -55,7 +55,8 @@ function(cvvd_page_suite name engine)
   add_test(NAME web.${name} COMMAND ${CVVD_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/web_test.py
     --engine=${engine} ${PROJECT_BINARY_DIR}/cvvd-web.zip ${PROJECT_BINARY_DIR}/counting -v ${ARGN})
   set_tests_properties(web.${name} PROPERTIES LABELS web TIMEOUT 600
-    ENVIRONMENT "CVVD_POINTS=${CVVD_WEB_POINTS};CVVD_SINGLE_PAGE=${CVVD_SINGLE_PAGE}")
+    ENVIRONMENT
+    "CVVD_POINTS=${CVVD_WEB_POINTS};CVVD_SINGLE_PAGE=${CVVD_SINGLE_PAGE};CVVD_VERSION=${CVVD_VERSION}")
 endfunction()
 # Chromium's own cases (other ratios, screens, a phone, offline and updates)
 # beside its share of the common ones; the pace alone at the end, on a

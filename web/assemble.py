@@ -109,7 +109,8 @@ def read(path, mode="r"):
 def main(out, version, header, rsvg, program_js, program_wasm):
     title = caption(header)
     single_name = f"cvvd-{version}.html"
-    template = read(os.path.join(HERE, "index.html"))
+    # The page says which build it is, as the packages do.
+    template = read(os.path.join(HERE, "index.html")).replace("@VERSION@", html.escape(version))
     script = read(os.path.join(HERE, "page.js")).replace("@SINGLE@", single_name)
     style = read(os.path.join(HERE, "page.css"))
     svg = read(os.path.join(ROOT, "data", "cvvd.svg"))

@@ -10,6 +10,7 @@ usage: python3 tests/web/web_test.py [--engine=chromium|firefox|webkit] ZIP [COU
   CVVD_POINTS: the expected-points tool of the Linux build
   CVVD_NODE_MODULES: where npm put puppeteer-core and axe-core
   CVVD_SINGLE_PAGE: the single-file page, cvvd-VERSION.html
+  CVVD_VERSION: the version the build carries
 (ctest --preset web runs it for each engine.)
 """
 import base64
@@ -806,6 +807,11 @@ class Files(unittest.TestCase):
         # The head's own script fetches the wasm; page.js waits for the parse.
         self.assertEqual(page.scripts, [{}, {"src": "page.js", "defer": None}])
         self.assertIn('window.cvvdWasm = fetch("cvvd.wasm"', self.read("index.html"))
+
+    def test_the_page_names_its_build(self):
+        version = os.environ["CVVD_VERSION"]
+        self.assertEqual(PageText(self.read("index.html")).by_id["version"], "cvvd " + version)
+        self.assertEqual(os.path.basename(os.environ["CVVD_SINGLE_PAGE"]), f"cvvd-{version}.html")
 
     def test_the_manifest(self):
         manifest = json.loads(self.read("manifest.webmanifest"))
