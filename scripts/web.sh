@@ -118,4 +118,5 @@ if [ "${1:-}" = lighthouse ]; then
   exec "$(cvvd_python "build/$preset")" bench/lighthouse.py "$lighthouse" build/web/zip
 fi
 ctest --preset web
-echo "web page build/web/cvvd-web.zip and build/web/cvvd-$release_version.html: checked"
+version_fields
+echo "web page build/web/cvvd-web.zip and build/web/cvvd-$cvvd_version.html: checked"
