@@ -224,6 +224,6 @@
   }
   const script = document.createElement("script");
   if (inline) script.textContent = inline.textContent;
-  else script.src = "cvvd.js";
+  else script.src = "cvvd.js?@PROGRAM@";  // the build's own address (web/assemble.py)
   document.body.appendChild(script);
 })();
