@@ -273,6 +273,16 @@ class ButtonCases:
         self.wait_for_state("running")
 
 
+# The layout shifts Chromium saw on the page so far, each with the ids of what moved.
+LAYOUT_SHIFTS = """
+const seen = [];
+new PerformanceObserver(l => seen.push(...l.getEntries()))
+  .observe({type: "layout-shift", buffered: true});
+await new Promise(r => setTimeout(r, 100));
+return seen.map(e => [e.value, e.sources.map(s => s.node && s.node.id).join(" ")]);
+"""
+
+
 class PageCases(ButtonCases, PageFixture):
     """What every engine must show at its pixel ratio."""
 
@@ -345,11 +355,7 @@ class PageCases(ButtonCases, PageFixture):
         if ENGINE == "chromium":
             # The caption and the picture's box are laid out as the HTML gives them: nothing
             # moves as the page's script and the program arrive.
-            shifts = self.page.run(
-                "const seen = []; new PerformanceObserver(l => seen.push(...l.getEntries()))"
-                ".observe({type: 'layout-shift', buffered: true});"
-                "await new Promise(r => setTimeout(r, 100)); return seen.map(e => e.value)")
-            self.assertEqual(shifts, [], "the page's layout shifted")
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
 
     def test_the_browsers_text_size_counts(self):
         if self.RATIO != 1:
@@ -445,21 +451,18 @@ class Keyboard(PageFixture, unittest.TestCase):
 
 
 class ReducedMotion(PageFixture, unittest.TestCase):
-    """Where the system asks for reduced motion the page starts suspended and says so; Resume
-    starts it."""
+    """Where the system asks for reduced motion the page starts suspended and says so from its
+    first paint (nothing moves when it holds); Resume starts it."""
     STILL = True
-
-    @classmethod
-    def setUpClass(cls):
-        if ENGINE == "webkit":
-            raise unittest.SkipTest("WebKitGTK's driver cannot ask for reduced motion")
-        super().setUpClass()
 
     def test_starts_suspended(self):
         self.wait_for_state("suspended")
         self.assertTrue(curve_shown(picture(self.page), self.dpi))
-        self.assertIn("less motion", text_of(self.page, "notice"))
+        self.assertIn("less motion", self.page.run(
+            "return document.getElementById('live').innerText"))
         self.assertEqual(text_of(self.page, "suspend"), "Resume")
+        if ENGINE == "chromium":
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
         self.assertIsNotNone(held(self.page, 1.0), "the picture moved")
         self.use_button("suspend")
         self.wait_for_state("running")
