@@ -31,14 +31,18 @@ ROOT = os.path.dirname(HERE)
 # What the served page's head links: the icons, the manifest, the style, and the program's two
 # files fetched at once rather than after page.js and cvvd.js ask for them: the js preloaded, the
 # wasm fetched by the head itself and handed to the program by page.js (WebKit fetches a
-# preloaded file again when a script's fetch asks for it).
+# preloaded file again when a script's fetch asks for it). The page asks for the program by
+# addresses that name its build (@PROGRAM@, the hash of its two files; the worker keeps them
+# under their plain names): WebKit takes a script it preloaded before from its memory, past the
+# worker, and so gave a new build's page the old build's js; and no cache on the way can give a
+# new page an old program.
 HEAD = """<link rel="icon" href="icon.svg" type="image/svg+xml">
 <link rel="icon" href="icon-192.png" sizes="192x192" type="image/png">
 <link rel="apple-touch-icon" href="icon-192.png">
 <link rel="manifest" href="manifest.webmanifest">
 <link rel="stylesheet" href="page.css">
-<link rel="preload" href="cvvd.js" as="script">
-<script>window.cvvdWasm = fetch("cvvd.wasm", { credentials: "same-origin" });</script>"""
+<link rel="preload" href="cvvd.js?@PROGRAM@" as="script">
+<script>window.cvvdWasm = fetch("cvvd.wasm?@PROGRAM@", { credentials: "same-origin" });</script>"""
 SCRIPTS = '<script src="page.js" defer></script>'
 # The files the worker keeps; sw.js itself is the browser's to fetch.
 KEPT = ["index.html", "page.css", "page.js", "cvvd.js", "cvvd.wasm", "manifest.webmanifest",
@@ -111,16 +115,19 @@ def main(out, version, header, rsvg, program_js, program_wasm):
     single_name = f"cvvd-{version}.html"
     # The page says which build it is, as the packages do.
     template = read(os.path.join(HERE, "index.html")).replace("@VERSION@", html.escape(version))
-    script = read(os.path.join(HERE, "page.js")).replace("@SINGLE@", single_name)
+    js, wasm = read(program_js, "rb"), read(program_wasm, "rb")
+    program = hashlib.sha256(js + wasm).hexdigest()[:16]
+    script = (read(os.path.join(HERE, "page.js")).replace("@SINGLE@", single_name)
+              .replace("@PROGRAM@", program))
     style = read(os.path.join(HERE, "page.css"))
     svg = read(os.path.join(ROOT, "data", "cvvd.svg"))
     files = {
-        "index.html": page(template, title, HEAD, SCRIPTS).encode(),
+        "index.html": page(template, title, HEAD.replace("@PROGRAM@", program), SCRIPTS).encode(),
         "page.css": style.encode(),
         "page.js": script.encode(),
         "manifest.webmanifest": read(os.path.join(HERE, "manifest.webmanifest"), "rb"),
-        "cvvd.js": read(program_js, "rb"),
-        "cvvd.wasm": read(program_wasm, "rb"),
+        "cvvd.js": js,
+        "cvvd.wasm": wasm,
         "icon.svg": svg.encode(),
         "icon-192.png": render(rsvg, svg.encode(), 192),
         "icon-512.png": render(rsvg, svg.encode(), 512),

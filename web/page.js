@@ -173,11 +173,9 @@
       frame.classList.add("opened");
       document.getElementById("loading").hidden = true;
       enable(true);
-      if (stillMotion) {
-        press(0);
-        notice("Your system asks for less motion, so the animation starts suspended: " +
-               "Resume (or a click on the picture) starts it.");
-      }
+      // The page says so from its first paint (page.css), so that nothing
+      // moves now.
+      if (stillMotion) press(0);
       keepOffline();
     },
     onState: state,
@@ -224,6 +222,6 @@
   }
   const script = document.createElement("script");
   if (inline) script.textContent = inline.textContent;
-  else script.src = "cvvd.js";
+  else script.src = "cvvd.js?@PROGRAM@";  // the build's own address (web/assemble.py)
   document.body.appendChild(script);
 })();

@@ -188,7 +188,12 @@ class WebKit(Selenium):
         env = self.x.env()
         env.update(WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_SCALE=str(int(ratio)),
                    XDG_CACHE_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles),
-                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles))
+                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles),
+                   XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles))
+        if still:  # GTK's setting, from which WebKitGTK answers prefers-reduced-motion
+            os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "gtk-3.0"))
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "gtk-3.0", "settings.ini"), "w") as f:
+                f.write("[Settings]\ngtk-enable-animations=false\n")
         options = Options()
         options.binary_location = self.minibrowser
         options.add_argument("--automation")

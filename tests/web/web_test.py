@@ -273,6 +273,16 @@ class ButtonCases:
         self.wait_for_state("running")
 
 
+# The layout shifts Chromium saw on the page so far, each with the ids of what moved.
+LAYOUT_SHIFTS = """
+const seen = [];
+new PerformanceObserver(l => seen.push(...l.getEntries()))
+  .observe({type: "layout-shift", buffered: true});
+await new Promise(r => setTimeout(r, 100));
+return seen.map(e => [e.value, e.sources.map(s => s.node && s.node.id).join(" ")]);
+"""
+
+
 class PageCases(ButtonCases, PageFixture):
     """What every engine must show at its pixel ratio."""
 
@@ -336,19 +346,16 @@ class PageCases(ButtonCases, PageFixture):
     def test_the_program_is_fetched_from_the_page_head_once(self):
         self.wait_for_linkage()
         fetched = self.page.run(
-            "return performance.getEntriesByType('resource').map(e => [e.name.split('/').pop(),"
-            " e.initiatorType]).filter(e => e[0].startsWith('cvvd.'))")
+            "return performance.getEntriesByType('resource').map(e => ["
+            "e.name.split('/').pop().split('?')[0], e.initiatorType])"
+            ".filter(e => e[0].startsWith('cvvd.'))")
         # cvvd.js by its preload, cvvd.wasm by the page's head, each once.
         self.assertEqual(sorted(fetched), [["cvvd.js", "link"], ["cvvd.wasm", "fetch"]])
         self.assertEqual(self.page.run("return typeof window.cvvdWasm"), "object")
         if ENGINE == "chromium":
             # The caption and the picture's box are laid out as the HTML gives them: nothing
             # moves as the page's script and the program arrive.
-            shifts = self.page.run(
-                "const seen = []; new PerformanceObserver(l => seen.push(...l.getEntries()))"
-                ".observe({type: 'layout-shift', buffered: true});"
-                "await new Promise(r => setTimeout(r, 100)); return seen.map(e => e.value)")
-            self.assertEqual(shifts, [], "the page's layout shifted")
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
 
     def test_the_browsers_text_size_counts(self):
         if self.RATIO != 1:
@@ -444,21 +451,18 @@ class Keyboard(PageFixture, unittest.TestCase):
 
 
 class ReducedMotion(PageFixture, unittest.TestCase):
-    """Where the system asks for reduced motion the page starts suspended and says so; Resume
-    starts it."""
+    """Where the system asks for reduced motion the page starts suspended and says so from its
+    first paint (nothing moves when it holds); Resume starts it."""
     STILL = True
-
-    @classmethod
-    def setUpClass(cls):
-        if ENGINE == "webkit":
-            raise unittest.SkipTest("WebKitGTK's driver cannot ask for reduced motion")
-        super().setUpClass()
 
     def test_starts_suspended(self):
         self.wait_for_state("suspended")
         self.assertTrue(curve_shown(picture(self.page), self.dpi))
-        self.assertIn("less motion", text_of(self.page, "notice"))
+        self.assertIn("less motion", self.page.run(
+            "return document.getElementById('live').innerText"))
         self.assertEqual(text_of(self.page, "suspend"), "Resume")
+        if ENGINE == "chromium":
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
         self.assertIsNotNone(held(self.page, 1.0), "the picture moved")
         self.use_button("suspend")
         self.wait_for_state("running")
@@ -614,18 +618,33 @@ class Offline(unittest.TestCase):
 
 
 def build_b(folder, into, sw_digests=None):
-    """Another build of the page in `into`: folder's files with a mark in the page, and a worker
-    that names a new build and the new page's digest (or, given sw_digests, those instead: a
-    worker that does not match the files served)."""
+    """Another build of the page in `into`: folder's files with a mark in the page and in the
+    program's js (which sets window.programBuild), the program asked for by its new name as a
+    build names it, and a worker that names a new build and the new files' digests (or, given
+    sw_digests, those instead: a worker that does not match the files served)."""
     shutil.copytree(folder, into)
     with open(os.path.join(into, "index.html")) as f:
-        old = f.read()
-    new = old.replace("<head>", '<head>\n<meta name="cvvd-build" content="B">', 1)
-    with open(os.path.join(into, "index.html"), "w") as f:
-        f.write(new)
+        named = re.search(r"cvvd\.js\?([0-9a-f]{16})", f.read())
+    program = named.group(1) if named else "cvvd.js"
+    marks = {"index.html": lambda text: text.replace(
+                 "<head>", '<head>\n<meta name="cvvd-build" content="B">', 1),
+             "cvvd.js": lambda text: text + ';window.programBuild = "B";\n'}
+    digests = {}
+    for name in ("index.html", "page.js", "cvvd.js"):
+        path = os.path.join(into, name)
+        with open(path) as f:
+            old = f.read()
+        new = marks.get(name, lambda text: text)(old)
+        if named:
+            new = new.replace(program, program[::-1])
+        with open(path, "w") as f:
+            f.write(new)
+        if os.path.exists(path + ".gz"):
+            with open(path + ".gz", "wb") as f:
+                f.write(gzip.compress(new.encode(), mtime=0))
+        digests[hashlib.sha256(old.encode()).hexdigest()] = hashlib.sha256(new.encode()).hexdigest()
     with open(os.path.join(into, "sw.js")) as f:
         worker = f.read()
-    digests = {hashlib.sha256(old.encode()).hexdigest(): hashlib.sha256(new.encode()).hexdigest()}
     digests.update(sw_digests or {})
     for was, now in digests.items():
         worker = worker.replace(was, now)
@@ -635,8 +654,9 @@ def build_b(folder, into, sw_digests=None):
 
 
 def page_build(page):
+    """Which build the page is, and which its program's js is."""
     return page.run("const m = document.querySelector('meta[name=cvvd-build]');"
-                    "return m ? m.content : 'A'")
+                    "return [m ? m.content : 'A', window.programBuild || 'A']")
 
 
 def kept_builds(page):
@@ -675,13 +695,13 @@ class Updates(unittest.TestCase):
         build_b(self.a, os.path.join(self.folders, "b"))
         self.site.folder = os.path.join(self.folders, "b")
         self.load()
-        self.assertEqual(page_build(self.page), "A", "the kept page is shown first")
+        self.assertEqual(page_build(self.page), ["A", "A"], "the kept page is shown first")
         self.assertTrue(wait_until(lambda: self.page.run(
             "return !document.getElementById('update').hidden"), 20),
             "the page did not say that a new version is ready")
         self.assertIn("new version", text_of(self.page, "update"))
         self.load()
-        self.assertEqual(page_build(self.page), "B", "the new build was not shown")
+        self.assertEqual(page_build(self.page), ["B", "B"], "the new build was not shown whole")
         kept = kept_builds(self.page)
         self.assertEqual(len(kept), 1)
         self.assertNotEqual(kept, self.first)
@@ -700,7 +720,7 @@ class Updates(unittest.TestCase):
             "const r = await navigator.serviceWorker.getRegistration();"
             "return !r.installing && !r.waiting"), 20), "the new worker's install did not end")
         self.load()
-        self.assertEqual(page_build(self.page), "A")
+        self.assertEqual(page_build(self.page), ["A", "A"])
         self.assertEqual(kept_builds(self.page), self.first)
         self.assertTrue(self.page.run("return document.getElementById('update').hidden"))
 
@@ -802,11 +822,16 @@ class Files(unittest.TestCase):
         page = PageText(self.read("index.html"))
         self.assertEqual(page.by_id["caption"], CAPTION)  # painted with no script
         self.assertIn("<title>" + CAPTION + "</title>", self.read("index.html"))
+        # The program by addresses that name its build: a new program, a new address.
+        with open(os.path.join(FOLDER, "cvvd.js"), "rb") as js, \
+                open(os.path.join(FOLDER, "cvvd.wasm"), "rb") as wasm:
+            program = hashlib.sha256(js.read() + wasm.read()).hexdigest()[:16]
         preloads = {link["href"]: link for link in page.links if link.get("rel") == "preload"}
-        self.assertEqual(preloads["cvvd.js"].get("as"), "script")
+        self.assertEqual(preloads["cvvd.js?" + program].get("as"), "script")
+        self.assertIn(f'script.src = "cvvd.js?{program}"', self.read("page.js"))
         # The head's own script fetches the wasm; page.js waits for the parse.
         self.assertEqual(page.scripts, [{}, {"src": "page.js", "defer": None}])
-        self.assertIn('window.cvvdWasm = fetch("cvvd.wasm"', self.read("index.html"))
+        self.assertIn(f'window.cvvdWasm = fetch("cvvd.wasm?{program}"', self.read("index.html"))
 
     def test_the_page_names_its_build(self):
         version = os.environ["CVVD_VERSION"]
