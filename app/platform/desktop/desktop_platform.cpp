@@ -116,6 +116,7 @@ class DesktopPlatform final : public Platform {
   void EndAtOnceOnSignals() override { posix::EndAtOnceOnSignals(); }
   int InitSdlEvents() override { return posix::InitSdlEventsKeepingSignals(); }
   void HandSignalsToSdl() override { posix::HandSignalsToSdl(); }
+  bool EndRequested() const override { return posix::EndRequested(); }
   void StartDeadline(int seconds, const std::string& line) override {
     posix::StartDeadline(seconds, line);
   }
@@ -130,6 +131,10 @@ class DesktopPlatform final : public Platform {
     // could say anything. Ignored, the write fails and the program reports it.
     std::signal(SIGPIPE, SIG_IGN);
     WatchX11Connection();  // before SDL connects, so that SDL keeps the handlers
+    // SDL holds the pointer while a button is down, and on X11 that is two
+    // round trips a press and a release: a flood of clicks took minutes to
+    // read, and ended nothing meanwhile. The program needs only the presses.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   }
 
   std::string DisplayName() const override {
@@ -185,7 +190,7 @@ class DesktopPlatform final : public Platform {
 
   Seams PickSeams(SDL_Window* window, double dpi) override {
     Seams seams{PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
-                std::make_unique<SdlEvents>()};
+                std::make_unique<SdlEvents>(this)};
     if (DriverIs("x11")) {
       const PixelMapping& m = seams.mapping;
       if (auto x11 = MakeX11Presenter(window, {0, 0, Canvas::WidthAt(m), Canvas::HeightAt(m)})) {
@@ -195,7 +200,7 @@ class DesktopPlatform final : public Platform {
     }
     const WaylandConnection wayland(window);
     if (!wayland.watching()) return seams;
-    seams.events = std::make_unique<WaylandEvents>(wayland);
+    seams.events = std::make_unique<WaylandEvents>(wayland, this);
     int w = 0, pw = 0;
     SDL_GetWindowSize(window, &w, nullptr);
     SDL_GetWindowSizeInPixels(window, &pw, nullptr);

@@ -22,6 +22,20 @@ void EndNow(int) {
   _exit(0);
 }
 
+volatile std::sig_atomic_t end_requested = 0;
+
+void Install(void (*handler)(int));
+
+void AskToEnd(int sig) {
+  end_requested = 1;
+  const int i = sig == kEnding[0] ? 0 : 1;
+  const auto sdl = sdl_actions[i].sa_handler;
+  if (sdl_actions_kept && sdl != SIG_DFL && sdl != SIG_IGN && sdl != nullptr) {
+    sdl(sig);  // a quit at SDL's next pump, which ends its wait
+    Install(AskToEnd);  // SDL's handler puts itself back in our place
+  }
+}
+
 void Install(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -66,8 +80,12 @@ int InitSdlEventsKeepingSignals() {
 }
 
 void HandSignalsToSdl() {
-  if (!sdl_actions_kept) return;
-  for (int i = 0; i < 2; ++i) sigaction(kEnding[i], &sdl_actions[i], nullptr);
+  end_requested = 0;
+  Install(AskToEnd);
+}
+
+bool EndRequested() {
+  return end_requested != 0;
 }
 
 void StartDeadline(int seconds, const std::string& line) {

@@ -48,7 +48,8 @@ class WaylandConnection {
 // compositor is there.
 class WaylandEvents final : public EventSource {
  public:
-  explicit WaylandEvents(const WaylandConnection& connection) : connection_(connection) {}
+  WaylandEvents(const WaylandConnection& connection, const Platform* platform)
+      : connection_(connection), sdl_(platform) {}
   bool Wait(std::optional<Pacer::Time> until) override;
   void Fetch(std::vector<WindowEvent>& events) override;
 
