@@ -31,7 +31,7 @@ void AskToEnd(int sig) {
   const int i = sig == kEnding[0] ? 0 : 1;
   const auto sdl = sdl_actions[i].sa_handler;
   if (sdl_actions_kept && sdl != SIG_DFL && sdl != SIG_IGN && sdl != nullptr) {
-    sdl(sig);  // a quit at SDL's next pump, which ends its wait
+    sdl(sig);           // a quit at SDL's next pump, which ends its wait
     Install(AskToEnd);  // SDL's handler puts itself back in our place
   }
 }
