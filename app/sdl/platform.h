@@ -71,8 +71,8 @@ class Platform {
   // "" where there is no such name.
   virtual std::string DisplayName() const { return ""; }
   // Why SDL's video could not start; said: what the window system's
-  // libraries wrote meanwhile, on one line.
-  virtual std::string NoDisplayReason(const std::string& said) const;
+  // libraries wrote meanwhile, on one line; error: errno as SDL failed.
+  virtual std::string NoDisplayReason(const std::string& said, int error) const;
   // The colour depth (bits a pixel) of the screen, where SDL cannot tell it
   // by a pixel format; 0 where unknown.
   virtual int ScreenDepth() const { return 0; }

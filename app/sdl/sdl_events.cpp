@@ -172,7 +172,9 @@ bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
-SdlEvents::SdlEvents(const Platform* platform) : platform_(platform) {
+SdlEvents::SdlEvents(const Platform* platform) : platform_(platform) {}
+
+void CountWhatComes() {
   SDL_SetEventFilter(Arriving, nullptr);
 }
 

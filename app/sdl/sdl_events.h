@@ -22,6 +22,12 @@ void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out);
 
 class Platform;
 
+// From here on only what the program reads goes into SDL's queue, and what
+// matters is counted as it comes (see SdlEvents). Once SDL's events run,
+// before the window is made: SDL empties its queue as it takes the filter,
+// and a Wayland window whose first events go so takes no press after.
+void CountWhatComes();
+
 // SDL's own wait and event queue, which every window system has. SDL's queue
 // holds 65,535 events and drops what comes after, so only what the program
 // reads goes into it (not the pointer's moves, releases or key releases, a

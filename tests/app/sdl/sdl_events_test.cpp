@@ -123,6 +123,7 @@ TEST(TranslateEvent, WindowEventsCloseOrRepaint) {
 TEST(SdlEvents, AFullQueueLosesNoPressAndNoClose) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   {
+    CountWhatComes();
     SdlEvents events;
     constexpr int kPresses = 70001;
     for (int i = 0; i < kPresses; ++i) {
