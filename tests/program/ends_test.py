@@ -1,6 +1,7 @@
 """Every way the program ends: the clean ones with status 0 and nothing on
 standard error, and the ones it must report."""
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -145,12 +146,17 @@ class LostDisplayTest(unittest.TestCase):
 
 
 class NoDisplayTest(unittest.TestCase):
-    def run_with(self, **env):
+    def run_with(self, files=None, **env):
+        """Its status and lines, with env, and at most files open at once if given."""
         base = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
                              "XDG_RUNTIME_DIR")}
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+
         done = subprocess.run([program_path()], env=dict(base, **env), capture_output=True,
-                              timeout=20)
+                              timeout=20, preexec_fn=limit if files else None)
         return done.returncode, done.stderr.decode().strip().splitlines()
 
     def assert_one_line(self, status, lines, *parts):
@@ -205,6 +211,12 @@ class NoDisplayTest(unittest.TestCase):
         finally:
             deep.stop()
             xvfb.stop()
+
+    def test_too_few_files_to_open_is_named(self):
+        for files in (4, 5, 6):
+            with self.subTest(files=files):
+                self.assert_one_line(*self.run_with(files=files, DISPLAY=shared.xvfb.name),
+                                     f"it may open no more files (its limit is {files}")
 
     def test_display_that_refuses_the_connection(self):
         with tempfile.TemporaryDirectory() as folder:
