@@ -210,9 +210,15 @@ class Sway:
                              capture_output=True, timeout=60).stdout
         return Image.open(io.BytesIO(raw)).convert("RGB")
 
-    def key(self, name):
-        """A key from a virtual keyboard, as wtype makes one for each call."""
-        subprocess.run(["wtype", "-k", name], env=self.env(), check=True, timeout=60)
+    def keys(self, *names, gap_ms=300):
+        """Keys from one virtual keyboard (wtype makes a new one for each call), gap_ms
+        apart, after a press and release of Shift: SDL 2 looks a virtual keyboard's key up
+        in the layout it was last told, and one that comes before any is told crashes it
+        with the libxkbcommon of Debian 12 (README, Desktops)."""
+        args = ["-M", "shift", "-m", "shift"]
+        for name in names:
+            args += ["-k", name, "-s", str(gap_ms)]
+        subprocess.run(["wtype", *args], env=self.env(), check=True, timeout=60)
 
     def stop(self):
         end(self.proc)

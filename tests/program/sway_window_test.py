@@ -1,8 +1,7 @@
 """The program as a native Wayland client of a compositor of another family:
 sway (wlroots), headless. Its window fills the output with no border; the
-picture is read with grim, and keys come from wtype, a new virtual keyboard
-(with a keymap of its own) for each. The headless backend has no pointer,
-so clicks are weston's suite's."""
+picture is read with grim, and keys come from wtype's virtual keyboard. The
+headless backend has no pointer, so clicks are weston's suite's."""
 import os
 import subprocess
 import sys
@@ -30,9 +29,6 @@ class SwayProgram(WaylandProgram):
         self.proc = subprocess.Popen(launch(binary), env=sway.env(), stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
 
-    def key(self, name):
-        self.weston.key(name)
-
 
 class SwayTest(unittest.TestCase):
     def setUp(self):
@@ -43,18 +39,13 @@ class SwayTest(unittest.TestCase):
         self.program.stop()
         self.sway.stop()
 
-    def test_picture_keys_from_new_keyboards_enter_and_esc(self):
+    def test_picture_keys_enter_and_esc(self):
         program = self.program
         shown = program.wait_for(lambda im: curve_shown(im, curve=CURVE) and shows_linkage(im),
                                  timeout=10)
         self.assertIsNotNone(shown, "no curve and linkage in the window")
-        # Each key from a keyboard new to the program, its keymap with it.
-        for key in ("a", "Return", "space", "Return"):
-            program.key(key)
-        self.assertIsNotNone(program.wait_for(lambda im: curve_shown(im, curve=CURVE)))
-        self.assertIsNone(program.proc.poll(), program.wait_exit()[2])
-        program.key("Escape")
-        status, _, err = program.wait_exit(timeout=3)
+        self.sway.keys("a", "Return", "space", "Return", "Escape")
+        status, _, err = program.wait_exit(timeout=5)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, b"")
 

@@ -180,6 +180,7 @@ class DesktopPlatform final : public Platform {
       return "the display " + Quoted(name) + " refused the connection (" + said + ")";
     }
     if (const std::optional<std::string> screen = MissingX11Screen(name)) return *screen;
+    if (const std::optional<std::string> why = UnreachableX11Display(name)) return *why;
     return "the display " + Quoted(name) + " does not answer";
   }
 
