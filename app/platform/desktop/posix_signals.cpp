@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ int silent_ticks = 0;
 long last_sleeps = -1;
 int hang_up_fd = -1;
 timer_t ticker;
+bool thread_timer = false;
 bool ticking = false;
 
 // The thread slept once since the last tick, woken only by the tick: it
@@ -143,17 +145,33 @@ void StartTicking() {
   to_us.sigev_notify = SIGEV_THREAD_ID;
   to_us.sigev_signo = SIGALRM;
   to_us._sigev_un._tid = static_cast<pid_t>(gettid());
-  if (timer_create(CLOCK_MONOTONIC, &to_us, &ticker) != 0) return;
-  itimerspec every{};
-  every.it_interval.tv_nsec = kTickMs * 1000000;
-  every.it_value = every.it_interval;
-  timer_settime(ticker, 0, &every, nullptr);
+  if (timer_create(CLOCK_MONOTONIC, &to_us, &ticker) == 0) {
+    itimerspec every{};
+    every.it_interval.tv_nsec = kTickMs * 1000000;
+    every.it_value = every.it_interval;
+    timer_settime(ticker, 0, &every, nullptr);
+    thread_timer = true;
+  } else {
+    // Where a timer cannot be aimed at a thread (some emulators), the
+    // process's own: its signal goes to the main thread while no other
+    // thread takes SIGALRM, as in the start.
+    itimerval every{};
+    every.it_interval.tv_usec = kTickMs * 1000;
+    every.it_value = every.it_interval;
+    setitimer(ITIMER_REAL, &every, nullptr);
+    thread_timer = false;
+  }
   ticking = true;
 }
 
 void StopTickingWhenIdle() {
   if (!ticking || silence_watched || hang_up_fd >= 0) return;
-  timer_delete(ticker);
+  if (thread_timer) {
+    timer_delete(ticker);
+  } else {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+  }
   ticking = false;
   std::signal(SIGALRM, SIG_DFL);
 }
