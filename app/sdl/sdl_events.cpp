@@ -162,6 +162,7 @@ void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out) {
 }
 
 bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
+  if (EndAsked()) return true;
   if (!until) {
     if (SDL_WaitEvent(nullptr) != 1) FailFromSdl("waiting for input");
     return true;
@@ -169,7 +170,11 @@ bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
   const auto left = *until - Pacer::Clock::now();
   if (left <= Pacer::Clock::duration::zero()) return true;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1 || EndAsked();
+}
+
+bool SdlEvents::EndAsked() const {
+  return platform_ != nullptr && platform_->EndRequested();
 }
 
 SdlEvents::SdlEvents(const Platform* platform) : platform_(platform) {}
@@ -191,7 +196,7 @@ void SdlEvents::Fetch(std::vector<WindowEvent>& events) {
   for (; presses_fetched < presses_came; ++presses_fetched) {
     events.push_back({WindowEvent::Kind::kMouseDown});
   }
-  const bool asked = close_came.exchange(false) || (platform_ && platform_->EndRequested());
+  const bool asked = close_came.exchange(false) || EndAsked();
   if (asked && !closed) events.push_back({WindowEvent::Kind::kClose});
 }
 

@@ -42,6 +42,9 @@ class SdlEvents : public EventSource {
   explicit SdlEvents(const Platform* platform = nullptr);
   bool Wait(std::optional<Pacer::Time> until) override;
   void Fetch(std::vector<WindowEvent>& events) override;
+  // Whether the platform's signals asked the program to end: a wait returns
+  // at once for it, and the fetch after says close.
+  bool EndAsked() const;
 
  private:
   const Platform* platform_;

@@ -92,7 +92,7 @@ bool WaylandEvents::Wait(std::optional<Pacer::Time> until) {
   for (;;) {
     connection_.CheckAlive();
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || sdl_.EndAsked()) return true;
     int ms = -1;
     if (until) {
       const auto left = *until - Pacer::Clock::now();
