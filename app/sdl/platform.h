@@ -55,9 +55,11 @@ class Platform {
   // was open. The events the window is given look at it at every frame and
   // end the program as the close control does, whatever SDL's queue holds.
   virtual bool EndRequested() const { return false; }
-  // From StartDeadline until EndDeadline, a start that takes longer than the
-  // given seconds prints the line on standard error (the real one, even
-  // while it is held back) and ends the program with status 1.
+  // From StartDeadline until EndDeadline, a start that waits the given
+  // seconds on end for an answer that does not come prints the line on
+  // standard error (the real one, even while it is held back) and ends the
+  // program with status 1. A slow display answers in time, however long
+  // its whole start takes.
   virtual void StartDeadline(int /*seconds*/, const std::string& /*line*/) {}
   virtual void EndDeadline() {}
 
