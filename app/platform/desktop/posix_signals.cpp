@@ -49,7 +49,7 @@ void Install(void (*handler)(int)) {
   for (const int sig : kEnding) sigaction(sig, &action, nullptr);
 }
 
-// The start's watch: a tick every kTick, on the program's own thread, from
+// The start's watch: a tick every kTickMs, on the program's own thread, from
 // StartDeadline until the window is open. Nothing in its handler may
 // allocate, so its lines are kept ready.
 constexpr long kTickMs = 100;
@@ -123,10 +123,10 @@ void Tick(int) {
 struct sigaction before_segv;
 
 // SDL 2.26 tears its Wayland video down itself when the compositor died
-// before it saw an output, and libdecor's cairo plugin then destroys
-// objects the dead connection never made: a SIGSEGV. With the compositor
-// gone, the line is said and the process ends; any other fault is left to
-// crash as it would have.
+// before it saw an output (SDL_Init fails), and libdecor's cairo plugin
+// crashes in that teardown, in wl_proxy_destroy. With the compositor gone,
+// the line is said and the process ends; any other fault is left to crash
+// as it would have.
 void EndIfGone(int sig) {
   if (hang_up_fd >= 0 && HungUp(hang_up_fd)) gone_line.EndWith();
   sigaction(sig, &before_segv, nullptr);
