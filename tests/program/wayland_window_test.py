@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -129,6 +130,32 @@ class WaylandTest(unittest.TestCase):
                     'went away'])
                 program.stop()
 
+
+    def test_the_compositor_killed_as_the_window_opens_is_answered(self):
+        # At any moment of the start: before the program connects, as SDL's video starts
+        # (where SDL tears it down itself), as the window waits for its first configure.
+        for ms in (0, 3, 5, 8, 10, 12, 20, 40):
+            with self.subTest(ms=ms):
+                if self.program:
+                    self.program.stop()
+                self.weston.stop()
+                self.weston = Weston(shared.xvfb)
+                proc = subprocess.Popen(["env", "--default-signal=INT", program_path()],
+                                        env=self.weston.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+                time.sleep(ms / 1000)
+                self.weston.proc.kill()
+                try:
+                    _, err = proc.communicate(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.communicate()
+                    self.fail("still running 5 s after its compositor was killed")
+                lines = err.decode().splitlines()
+                self.assertEqual(proc.returncode, 1, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], r"^cvvd: (cannot open|lost) its window: .*"
+                                 f'"{self.weston.socket}"')
 
     def test_signals_end_it_running_and_suspended(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
