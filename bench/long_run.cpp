@@ -1,5 +1,6 @@
-// The animation on the real canvas for 2000 revolutions (about 21 million
-// steps), without a window, checking after every step that nothing drifted.
+// The control pivot alone for 100 million revolutions, then the animation on
+// the real canvas for 2000 revolutions (about 21 million steps), without a
+// window, checking after every step that nothing drifted.
 //   cvvd_long_run [revolutions]
 // Prints its progress and the figures; exits 1 at the first thing that fails.
 #include "support/long_run.h"
@@ -11,12 +12,27 @@
 
 #include "canvas/canvas.h"
 #include "support/mechanism.h"
+#include "support/recorder.h"
 
 int main(int argc, char** argv) {
   const int revolutions = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (revolutions <= 0) {
     std::fprintf(stderr, "usage: cvvd_long_run [revolutions]\n");
     return 2;
+  }
+  {
+    // The control pivot alone, far longer than any run is stepped here.
+    constexpr std::int64_t kPivotRevolutions = 100000000;
+    cvvd::testing::NullSurface none;
+    cvvd::testing::Mechanism pivot(none);
+    const double drift = cvvd::testing::PivotDrift(pivot.animation, kPivotRevolutions);
+    std::printf("control pivot over %" PRId64
+                " revolutions (%.1f years at one a second): drift after 16k revolutions %.3g\n",
+                kPivotRevolutions, double(kPivotRevolutions) / (365.25 * 86400), drift);
+    if (drift != 0) {
+      std::printf("FAILED: the control pivot drifted\n");
+      return 1;
+    }
   }
   cvvd::Canvas canvas;
   cvvd::testing::Mechanism m(canvas);

@@ -1,37 +1,18 @@
-# Where the installed program says it comes from: the Debian package's
-# maintainer, the homepage, the bug tracker and the screenshot, all the
-# builder's to give at configure time; where one is not given, the files
-# leave it out rather than make one up. And the release notes, made from
-# CHANGELOG.md at build time. Included by cmake/Install.cmake.
+# Where the installed program says it comes from: the homepage, the bug
+# tracker and the screenshot, all the builder's to give at configure time;
+# where one is not given, the files leave it out rather than make one up.
+# And the release notes, made from CHANGELOG.md at build time. (The Debian
+# package's maintainer is the source package's: cmake/DebianSource.cmake.)
+# Included by cmake/Install.cmake.
 #
-# Sets CVVD_PACKAGE_MAINTAINER, the metainfo and manual page's generated
-# parts, and the target cvvd_metadata, which makes
-# ${generated}/org.cvvd.Cvvd.metainfo.xml and, for the Debian layout,
-# ${generated}/changelog.
+# Sets the metainfo and manual page's generated parts, and the target
+# cvvd_metadata, which makes ${generated}/org.cvvd.Cvvd.metainfo.xml.
 
-set(CVVD_MAINTAINER "" CACHE STRING
-  "The package's maintainer, as 'Name <address>'; empty: from DEBFULLNAME and DEBEMAIL")
 set(CVVD_HOMEPAGE "" CACHE STRING "The program's homepage (http or https); empty: none is named")
 set(CVVD_BUGS_URL "" CACHE STRING
   "Where users report bugs (http, https or mailto); empty: none is named")
 set(CVVD_SCREENSHOT_URL "" CACHE STRING
   "Where docs/screenshot.png is served (http or https), for software centres; empty: none")
-
-include(${PROJECT_SOURCE_DIR}/cmake/Maintainer.cmake)
-set(CVVD_PACKAGE_MAINTAINER "${CVVD_MAINTAINER}")
-if(CVVD_PACKAGE_MAINTAINER STREQUAL "")
-  cvvd_maintainer_from_environment(CVVD_PACKAGE_MAINTAINER)
-endif()
-if(CVVD_PACKAGE_MAINTAINER STREQUAL "")
-  # A package must name a maintainer with an address (dpkg, lintian). This
-  # one says that none was given, in the domain that RFC 2606 keeps from
-  # ever existing, so that no one's address is made up and no mail can go.
-  set(CVVD_PACKAGE_MAINTAINER "No maintainer given <nobody@no-maintainer.invalid>")
-  if(CVVD_DEBIAN_LAYOUT)
-    message(WARNING "The package names no maintainer: set DEBFULLNAME and DEBEMAIL, or "
-      "CVVD_MAINTAINER, to name one.")
-  endif()
-endif()
 
 # What each lands in, a control field, XML and roff, must hold no more than
 # it says: one line, no quotes, angle brackets or backslashes.
@@ -46,12 +27,6 @@ foreach(variable CVVD_HOMEPAGE CVVD_BUGS_URL CVVD_SCREENSHOT_URL)
       "${variable} \"${${variable}}\" is not an address of the form ${schemes}...")
   endif()
 endforeach()
-set(name_characters "[^<>,\"\\\\\n\r\t]")
-if(NOT CVVD_PACKAGE_MAINTAINER MATCHES
-    "^${name_characters}*[^<>,\" \\\\\n\r\t] <[^<>@ \n\r\t]+@[^<>@ \n\r\t]+\\.[^<>@ \n\r\t.]+>$")
-  message(FATAL_ERROR "The maintainer \"${CVVD_PACKAGE_MAINTAINER}\" is not 'Name <address>'")
-endif()
-
 # The metainfo's links and screenshot, only those given. None of the
 # addresses holds <, > or ", so & is all XML needs escaped.
 set(CVVD_METAINFO_LINKS "")
@@ -81,20 +56,19 @@ if(NOT CVVD_BUGS_URL STREQUAL "")
   set(CVVD_MAN_BUGS ".PP\nReport bugs in the\n.UR ${CVVD_BUGS_URL}\nbug tracker\n.UE .\n")
 endif()
 
-# The newest release in CHANGELOG.md is this version; its date is the
-# manual page's, unless SOURCE_DATE_EPOCH gives the date of the source
-# built (string(TIMESTAMP) honours it).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+# The manual page's date: the newest release's in CHANGELOG.md, unless
+# SOURCE_DATE_EPOCH gives the date of the source built (string(TIMESTAMP)
+# honours it). CHANGELOG.md's form is cmake/Version.cmake's to check.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md released REGEX "^## \\[[0-9]")
 list(GET released 0 newest)
-if(NOT newest MATCHES "^## \\[([0-9.]+)\\] - ([0-9]+-[0-9]+-[0-9]+)$"
-    OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "CHANGELOG.md's newest release, \"${newest}\", is not "
-    "\"## [${PROJECT_VERSION}] - YYYY-MM-DD\": give this version its entry")
-endif()
-set(CVVD_MAN_DATE ${CMAKE_MATCH_2})
+string(REGEX REPLACE "^.* - " "" CVVD_MAN_DATE "${newest}")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   string(TIMESTAMP CVVD_MAN_DATE "%Y-%m-%d" UTC)
+endif()
+# What the notes date a snapshot with: its commit's time.
+set(notes_time "${CVVD_COMMIT_TIME}")
+if(notes_time STREQUAL "")
+  string(TIMESTAMP notes_time "%s" UTC)
 endif()
 
 # The release notes, made again whenever CHANGELOG.md changes.
@@ -106,17 +80,9 @@ configure_file(${data}/${CVVD_APP_ID}.metainfo.xml.in ${generated}/${CVVD_APP_ID
 add_custom_command(OUTPUT ${generated}/${CVVD_APP_ID}.metainfo.xml
   COMMAND Python3::Interpreter ${notes} appstream ${changes}
           ${generated}/${CVVD_APP_ID}.metainfo.in.xml ${generated}/${CVVD_APP_ID}.metainfo.xml
+          ${CVVD_VERSION} ${notes_time}
   DEPENDS ${notes} ${changes} ${generated}/${CVVD_APP_ID}.metainfo.in.xml
   COMMENT "Writing the AppStream metadata with the release notes"
   VERBATIM)
 set(metadata ${generated}/${CVVD_APP_ID}.metainfo.xml)
-if(CVVD_DEBIAN_LAYOUT)
-  add_custom_command(OUTPUT ${generated}/changelog
-    COMMAND Python3::Interpreter ${notes} debian ${changes} ${generated}/changelog cvvd
-            ${CVVD_PACKAGE_MAINTAINER}
-    DEPENDS ${notes} ${changes}
-    COMMENT "Writing the Debian changelog from CHANGELOG.md"
-    VERBATIM)
-  list(APPEND metadata ${generated}/changelog)
-endif()
 add_custom_target(cvvd_metadata ALL DEPENDS ${metadata})

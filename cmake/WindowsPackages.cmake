@@ -31,6 +31,11 @@ foreach(binary PROGRAM LIBRARY)
                           ${STRIP} --strip-all -o ${folder}/${file} ${${binary}}
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+# Signed where the builder gave a certificate (scripts/sign.sh says which).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                        bash ${SOURCE}/scripts/sign.sh authenticode ${folder}/cvvd.exe
+                        ${folder}/SDL2.dll
+                COMMAND_ERROR_IS_FATAL ANY)
 foreach(text README.txt LICENSE.txt SDL2-LICENSE.txt)
   file(COPY_FILE ${TEXTS}/${text} ${folder}/${text})
 endforeach()
@@ -53,8 +58,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -X -9 -q ${zip} ${
   WORKING_DIRECTORY ${packages} COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "Made ${zip}")
 
-if(NOT WIXL)
-  message(STATUS "wixl (msitools) not found: no Windows Installer package")
+if(NOT WIXL OR NOT MSIBUILD)
+  message(STATUS "wixl or msibuild (msitools) not found: no Windows Installer package")
   return()
 endif()
 # The product's code is the version's own, so that a newer version's
@@ -77,12 +82,37 @@ if(made)
   file(REMOVE ${made})
 endif()
 # wixl wants the files' places relative to where it runs.
+# Windows Installer's versions are numbers: NUMBERS, the version mapped.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                        ${WIXL} -a x64 -D Version=${VERSION} -D ProductCode=${product}
+                        ${WIXL} -a x64 -D Version=${NUMBERS} -D ProductCode=${product}
                         -D Files=${name} -o ${msi}
                         ${SOURCE}/windows/cvvd.wxs
                 WORKING_DIRECTORY ${packages} COMMAND_ERROR_IS_FATAL ANY)
+# What wixl leaves out: the versions of the program and the library (so that
+# an installer replaces them only with newer ones), and that a snapshot,
+# whose version differs from its release's only in the fourth number, which
+# Windows Installer does not compare, replaces one of the same release.
+# (The attributes are part of the row's key: the row is made again.)
+file(STRINGS ${SOURCE}/windows/cvvd.wxs upgrade_code REGEX "UpgradeCode=")
+string(REGEX REPLACE ".*UpgradeCode=\"([-0-9A-F]+)\".*" "{\\1}" upgrade_code "${upgrade_code}")
+set(queries
+  "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+  "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${NUMBERS}', 513, 'WIX_UPGRADE_DETECTED')")
+foreach(binary cvvd.exe SDL2.dll)
+  execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/pe_version.py ${folder}/${binary}
+    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE " " ";" found "${found}")
+  list(GET found 0 file_version)
+  list(GET found 1 language)
+  list(APPEND queries "UPDATE `File` SET `Version` = '${file_version}', `Language` = '${language}' WHERE `File` = '${binary}'")
+endforeach()
+foreach(query ${queries})
+  execute_process(COMMAND ${MSIBUILD} ${msi} -q ${query} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 # What wixl leaves to chance: the package's code and its times.
 execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/msi_summary.py ${msi} ${package} ${epoch}
   COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                        bash ${SOURCE}/scripts/sign.sh authenticode ${msi}
+                COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "Made ${msi}")

@@ -1,12 +1,15 @@
 """The release notes, made at build time from CHANGELOG.md ("Keep a Changelog" form), their one
 source: the Debian package's changelog and the <releases> of the AppStream metadata.
 
-usage: python3 cmake/release_notes.py debian CHANGELOG.md OUTPUT PACKAGE MAINTAINER
-       python3 cmake/release_notes.py appstream CHANGELOG.md TEMPLATE OUTPUT
+usage: python3 cmake/release_notes.py debian CHANGELOG.md OUTPUT PACKAGE MAINTAINER VERSION TIME
+       python3 cmake/release_notes.py appstream CHANGELOG.md TEMPLATE OUTPUT VERSION TIME
 
-Only released entries ("## [1.0.0] - 2026-12-18") are made into notes, newest first; the
-Unreleased one has no version yet. In appstream mode the template's line "<releases/>" becomes
-the releases. Every date comes from the file, so two builds give the same bytes.
+VERSION is the build's (cmake/Version.cmake), TIME its commit's (seconds since 1970). The released
+entries ("## [1.0.0] - 2026-12-18") are made into notes, newest first. A VERSION that is not the
+newest release is a snapshot after it: its notes come first, with the Unreleased entry's items and
+the commit's time. The Debian versions carry the packaging's revision, -1. In appstream mode the
+template's line "<releases/>" becomes the releases. Every date comes from the file or TIME, so two
+builds of one commit give the same bytes.
 """
 import datetime
 import html
@@ -21,13 +24,14 @@ CODE = re.compile(r"`([^`]+)`")
 
 
 class Release:
-    def __init__(self, version, date):
-        self.version, self.date = version, date
+    def __init__(self, version, date, time="00:00:00", snapshot=False):
+        self.version, self.date, self.time, self.snapshot = version, date, time, snapshot
         self.sections = []  # (name, [item, ...])
 
 
-def releases(path):
-    """The released entries of the changelog, newest first, each with its sections' items."""
+def releases(path, unreleased=None):
+    """The released entries of the changelog, newest first, each with its sections' items; the
+    Unreleased entry's items go into unreleased, where given."""
     found, current, item = [], None, None
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -39,7 +43,7 @@ def releases(path):
                     raise ValueError(f"{where}: an entry's heading is '## [VERSION] - YYYY-MM-DD'")
                 item = None
                 if entry["version"] == "Unreleased":
-                    current = None
+                    current = unreleased
                     continue
                 if not re.fullmatch(r"\d+\.\d+\.\d+", entry["version"]) or not entry["date"]:
                     raise ValueError(f"{where}: a release needs a version and a date")
@@ -65,19 +69,36 @@ def releases(path):
     for release in found:
         if not any(items for _, items in release.sections):
             raise ValueError(f"{path}: {release.version} has no items")
+    for release in found + ([unreleased] if unreleased else []):
         release.sections = [(name, [" ".join(words) for words in items])
                             for name, items in release.sections if items]
     return found
+
+
+def notes(path, version, time):
+    """The releases, newest first, with the snapshot that VERSION names before them."""
+    when = datetime.datetime.fromtimestamp(int(time), datetime.timezone.utc)
+    snapshot = Release(version, when.date().isoformat(), when.strftime("%H:%M:%S"), True)
+    found = releases(path, snapshot)
+    if not found:
+        raise ValueError(f"{path}: no released entry")
+    if version == found[0].version:
+        return found
+    if not version.startswith(found[0].version + "+"):
+        raise ValueError(f"{version} is neither {found[0].version} nor a snapshot after it")
+    if not snapshot.sections:
+        snapshot.sections = [("Changed", [f"Nothing that users see since {found[0].version}."])]
+    return [snapshot] + found
 
 
 def plain(text):
     return CODE.sub(r"\1", LINK.sub(r"\1", text))
 
 
-def debian(notes, package, maintainer):
+def debian(entries, package, maintainer):
     out = []
-    for release in notes:
-        out += [f"{package} ({release.version}) unstable; urgency=medium", ""]
+    for release in entries:
+        out += [f"{package} ({release.version}-1) unstable; urgency=medium", ""]
         for name, items in release.sections:
             out.append(f"  * {name}:")
             for text in items:
@@ -88,8 +109,8 @@ def debian(notes, package, maintainer):
         weekday = ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")[day.weekday()]
         month = ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
                  "Dec")[day.month - 1]
-        out += ["", f" -- {maintainer}  {weekday}, {day.day:02} {month} {day.year} 00:00:00 +0000",
-                ""]
+        out += ["", f" -- {maintainer}  {weekday}, {day.day:02} {month} {day.year} {release.time} "
+                "+0000", ""]
     return "\n".join(out)
 
 
@@ -98,10 +119,11 @@ def markup(text):
     return CODE.sub(r"<code>\1</code>", html.escape(LINK.sub(r"\1", text), quote=False))
 
 
-def appstream(notes, template):
+def appstream(entries, template):
     out = ["  <releases>"]
-    for release in notes:
-        out += [f'    <release version="{release.version}" date="{release.date}">',
+    for release in entries:
+        kind = ' type="development"' if release.snapshot else ""
+        out += [f'    <release version="{release.version}" date="{release.date}"{kind}>',
                 "      <description>"]
         for name, items in release.sections:
             out += [f"        <p>{html.escape(name)}:</p>", "        <ul>"]
@@ -117,19 +139,17 @@ def appstream(notes, template):
 
 
 def main(argv):
-    if len(argv) != {"debian": 6, "appstream": 5}.get(argv[1] if len(argv) > 1 else "", 0):
+    if len(argv) != {"debian": 8, "appstream": 7}.get(argv[1] if len(argv) > 1 else "", 0):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     mode, changelog = argv[1], argv[2]
     try:
-        notes = releases(changelog)
-        if not notes:
-            raise ValueError(f"{changelog}: no released entry")
+        found = notes(changelog, argv[-2], argv[-1])
         if mode == "debian":
-            output, text = argv[3], debian(notes, argv[4], argv[5])
+            output, text = argv[3], debian(found, argv[4], argv[5])
         else:
             with open(argv[3], encoding="utf-8") as f:
-                output, text = argv[4], appstream(notes, f.read())
+                output, text = argv[4], appstream(found, f.read())
     except ValueError as e:
         print(f"release_notes.py: {e}", file=sys.stderr)
         return 1

@@ -11,8 +11,12 @@
 #   longrun  runs the animation for 2000 revolutions without a window
 #   soak     runs the program under Xvfb for 10 minutes, reporting each minute
 #   tidy     runs clang-tidy on every source of the project
-#   package  makes the Debian package, checks it and its files with the
-#            field's validators, and starts the program from it under Xvfb
+#   package  makes the source release and the Debian source package, builds
+#            the .debs for amd64, arm64 and armhf in a clean Debian 12
+#            chroot, and checks them (ctest -L installed): lintian, the
+#            field's validators, the program from the unpacked packages
+#            (arm64 and armhf under qemu-user), and apt install and run in
+#            clean Debian 12 and 13 chroots
 #   windows  cross-builds cvvd.exe for 64-bit Windows, runs the headless
 #            tests under wine, makes cvvd-windows-x86_64.zip and the Windows
 #            Installer package, and runs the program from each under wine
@@ -21,10 +25,12 @@
 #            cvvd-web.zip and tests the page from it in Chromium, Firefox
 #            and WebKit
 #   arm64    cross-builds the program for 64-bit Arm Linux, runs its
-#            headless tests and its window under qemu-user, makes
-#            cvvd_VERSION_arm64.deb, checks it and runs the program from it
+#            headless tests and its window under qemu-user (ctest -L arm64)
 #   release  package, windows, web and arm64, then every artifact gathered
-#            into dist/ with the version in its name, and SHA256SUMS
+#            into dist/ with the version in its name, and SHA256SUMS (and
+#            its signature, and signed Windows files, where the builder
+#            gives keys: scripts/sign.sh); it says whether the commit is a
+#            release or a snapshot
 #   reproduce  the release built again from a clone of the commit, in a
 #            folder of its own, and its SHA256SUMS compared with dist/'s
 source "$(dirname "$0")/lib.sh"

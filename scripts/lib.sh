@@ -22,12 +22,23 @@ preset=release
 arch=$(dpkg --print-architecture)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/cvvd
 # What is built from one commit is the same to the byte: file times in the
-# packages and zips are the commit's.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
+# packages and zips are the commit's (in the source release, VERSION's).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && { epoch=$(git log -1 --format=%ct 2>/dev/null) ||
+  epoch=$(sed -n 's/^time=//p' VERSION 2>/dev/null) && [ -n "$epoch" ]; }; then
   export SOURCE_DATE_EPOCH=$epoch
 fi
-# The version the release carries, from the one place that says it.
-release_version=$(sed -n 's/^project(cvvd VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# version_fields: sets cvvd_version (this commit's release or snapshot
+# version, cmake/Version.cmake), cvvd_release (ON or OFF), cvvd_commit and
+# cvvd_commit_time. Needs cmake.
+version_fields() {
+  local fields
+  fields=$(cmake -P cmake/Version.cmake)
+  cvvd_version=$(sed -n 's/^VERSION=//p' <<<"$fields")
+  cvvd_release=$(sed -n 's/^RELEASE=//p' <<<"$fields")
+  cvvd_commit=$(sed -n 's/^COMMIT=//p' <<<"$fields")
+  cvvd_commit_time=$(sed -n 's/^COMMIT_TIME=//p' <<<"$fields")
+}
 
 # as_root COMMAND...: runs it as root, through sudo unless we are root.
 as_root() {

@@ -1,88 +1,66 @@
 #!/usr/bin/env bash
-# dev.sh package: the Debian package, made and checked as a packager and a
-# user would: its files with the field's validators, cmake --install with
-# DESTDIR and another prefix, and the program started from the unpacked
-# package's menu entry under Xvfb. It is made and checked twice: the other
-# way round first (with a maintainer, homepage, bug tracker and screenshot
-# given where the builder gave no homepage, with none where they did), then
-# as the builder configured it, which is the package left in build/package.
+# dev.sh package: the source release and the Debian packages as a
+# distribution builds them: the source package (scripts/source.sh), built by
+# debhelper in a clean Debian 12 chroot (scripts/chroot.sh, cached) with its
+# headless tests for amd64, and cross-built there for arm64 and armhf; then
+# the installed tests (ctest -L installed): lintian on the source and
+# binary packages, the field's validators on the package's files, the
+# unpacked package's program under Xvfb and weston, the package installed
+# with apt and run in clean Debian 12 and 13 chroots, and the arm64 and
+# armhf packages' programs under qemu-user. Everything lands in
+# build/debian.
 source "$(dirname "$0")/lib.sh"
 
-bash scripts/deps.sh build window package
-echo "== the Debian package"
+bash scripts/deps.sh build unit window package
+echo "== the source release and the Debian packages"
+version_fields
+v=$cvvd_version
+out=$PWD/build/debian
+timed "the source release" bash scripts/source.sh "$out"
 
-# What the package names, as the builder gave it to the package build: kept
-# aside while the other way is configured there, so that a check cut short
-# leaves them to the next.
-cached() {
-  cache_value build/package "$1"
-}
-saved=build/package-builders.txt
-builders=()
-if [ -f "$saved" ]; then
-  mapfile -t builders <"$saved"
-else
-  for name in CVVD_MAINTAINER CVVD_HOMEPAGE CVVD_BUGS_URL CVVD_SCREENSHOT_URL; do
-    builders+=("-D$name=$(cached "$name")")
-  done
-  mkdir -p build
-  printf '%s\n' "${builders[@]}" >"$saved"
-fi
-
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-
-# check_package FOLDER EXPECTED_MAINTAINER [-DNAME=VALUE...]: configures the
-# package build with those values (and the environment as it is), makes the
-# package into FOLDER and checks it; EXPECTED_MAINTAINER empty when it comes
-# from the builder's environment.
-check_package() {
-  local out=$1 maintainer=$2 deb
-  shift 2
-  cmake --preset package "$@" >/dev/null
-  cmake --build --preset package -j "$jobs"
-  rm -f "$out"/cvvd_*.deb
-  (cd build/package && cpack -G DEB -B "$out" >/dev/null)
-  deb=$(ls "$out"/cvvd_*.deb)
-  desktop-file-validate data/org.cvvd.Cvvd.desktop
-  appstreamcli validate --no-net build/package/data/org.cvvd.Cvvd.metainfo.xml
-  mandoc -T lint -W warning build/package/data/cvvd.6
-  lintian --fail-on error,warning --info "$deb" 2>&1 |
-    { grep -v "running with root privileges" || true; }
-  rm -rf "$root/unpacked"
-  dpkg -x "$deb" "$root/unpacked"
-  dpkg-deb -e "$deb" "$root/unpacked/DEBIAN"
-  CVVD_EXPECT_MAINTAINER=$maintainer CVVD_EXPECT_HOMEPAGE=$(cached CVVD_HOMEPAGE) \
-    CVVD_EXPECT_BUGS_URL=$(cached CVVD_BUGS_URL) \
-    CVVD_EXPECT_SCREENSHOT_URL=$(cached CVVD_SCREENSHOT_URL) \
-    "$(cvvd_python build/package)" tests/program/installed_test.py "$root/unpacked" -v
-  echo "package $deb: checked"
-}
-
-# The other way round. What it gives is in the .invalid domain, which no one
-# can have (RFC 2606).
-if [ "${builders[1]}" = -DCVVD_HOMEPAGE= ]; then
-  echo "-- with a maintainer, homepage, bug tracker and screenshot given"
-  DEBFULLNAME="Package Check" DEBEMAIL=check@cvvd.invalid NAME='' EMAIL='' \
-    check_package "$PWD/build/package/other" "Package Check <check@cvvd.invalid>" \
-    -DCVVD_MAINTAINER= -DCVVD_HOMEPAGE=https://cvvd.invalid/ \
-    -DCVVD_BUGS_URL=https://cvvd.invalid/issues \
-    -DCVVD_SCREENSHOT_URL=https://cvvd.invalid/screenshot.png
-else
-  echo "-- with no maintainer, homepage, bug tracker or screenshot given"
-  DEBFULLNAME='' DEBEMAIL='' NAME='' EMAIL='' check_package "$PWD/build/package/other" \
-    "No maintainer given <nobody@no-maintainer.invalid>" \
-    -DCVVD_MAINTAINER= -DCVVD_HOMEPAGE= -DCVVD_BUGS_URL= -DCVVD_SCREENSHOT_URL=
-fi
-
-echo "-- as the builder configured it"
-check_package "$PWD/build/package" "${builders[0]#-DCVVD_MAINTAINER=}" "${builders[@]}"
-rm "$saved"
-# cmake --install honours DESTDIR and the prefix it is given.
-DESTDIR="$root/stage" cmake --install build/package --prefix /opt/cvvd >/dev/null
-for f in bin/cvvd share/applications/org.cvvd.Cvvd.desktop \
-  share/metainfo/org.cvvd.Cvvd.metainfo.xml share/icons/hicolor/16x16/apps/org.cvvd.Cvvd.png \
-  share/icons/hicolor/256x256/apps/org.cvvd.Cvvd.png share/man/man6/cvvd.6.gz \
-  "$(cache_value build/package CMAKE_INSTALL_LIBDIR)/cvvd/cvvd-vulkan-stand-in.so"; do
-  [ -e "$root/stage/opt/cvvd/$f" ] || { echo "cmake --install left out $f" >&2; exit 1; }
+# The chroots: one to build in, with what debian/control asks for each
+# architecture, and one of each release the package is installed on.
+timed "the build chroot" bash scripts/chroot.sh make bookworm-build bookworm amd64,arm64,armhf \
+  --build-deps "$out/cvvd-$v/debian/control" crossbuild-essential-arm64 crossbuild-essential-armhf
+for suite in bookworm trixie; do
+  timed "the $suite chroot" bash scripts/chroot.sh make "$suite" "$suite" amd64
 done
+
+# In one clean copy of the build chroot, at a path that does not depend on
+# this checkout's, with no network (the source release builds from itself
+# and the system's packages): the source package and amd64's, then the
+# other two.
+changes=$(mktemp -d)
+trap 'rm -rf "$changes"' EXIT
+build_all() {
+  bash scripts/chroot.sh run bookworm-build "$changes" --bind "$out" -- \
+    unshare --net env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
+    sh -ec "
+      mkdir /build
+      cp -a '$out/cvvd-$v' '$out/cvvd_$v.orig.tar.gz' /build/
+      cd '/build/cvvd-$v'
+      dpkg-buildpackage -us -uc
+      for arch in arm64 armhf; do
+        dpkg-buildpackage -us -uc -B -a \$arch -Pcross,nocheck
+      done
+      cp /build/*.deb /build/*.changes /build/*.buildinfo /build/*.dsc /build/*.debian.tar.* '$out/'
+    "
+}
+began=$SECONDS
+build_all >"$out/build.log" 2>&1 || {
+  tail -60 "$out/build.log"
+  exit 1
+}
+echo "-- the packages, built in the chroot: $((SECONDS - began)) s"
+grep -E "^[0-9]+% tests passed" "$out/build.log" || true
+# The packages under names the tests know.
+for arch in amd64 arm64 armhf; do
+  ln -sfn "cvvd_$v-1_$arch.deb" "$out/cvvd_$arch.deb"
+done
+
+# The installed tests, in the normal build: it knows where the packages and
+# the chroots are.
+cmake --preset "$preset" -DCVVD_PACKAGE_TESTS=ON >/dev/null
+cmake --build --preset "$preset" -j "$jobs" --target cvvd_expected_points >/dev/null
+timed "the installed tests" ctest --test-dir "build/$preset" -L installed --output-on-failure
+ls -l "$out"/*.deb "$out"/*.dsc

@@ -2,9 +2,9 @@
 # dev.sh test: every test in the normal build, then in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the headless tests under
 # valgrind (ctest -L memcheck), then the release (dev.sh release): the
-# Debian packages for amd64 and arm64, the Windows zip and installer and the
-# web page, each tested from what a user takes away. Each stage installs
-# what it needs as it begins.
+# source release, the Debian packages for amd64, arm64 and armhf, the
+# Windows zip and installer and the web page, each tested from what a user
+# takes away. Each stage installs what it needs as it begins.
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window valgrind

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# dev.sh web: the program built as a web page with Emscripten, zipped as
-# cvvd-web.zip, and the page tested from the zip, served on 127.0.0.1, in
-# Chromium, Firefox and WebKit; with it the counting build, for the pace,
-# and the floor build that the measuring script compares with.
+# dev.sh web: the program built as a web page with Emscripten, into
+# cvvd-web.zip and the single file cvvd-VERSION.html, with the counting
+# build, for the pace, and the floor build that the measuring script
+# compares with; then the page's suites (CTest's label web) in Chromium,
+# Firefox and WebKit, side by side. This script prepares the tools and the
+# build, and chooses what runs:
+#   bash scripts/web.sh             the suites
+#   bash scripts/web.sh lighthouse  no suites: Lighthouse's scores for the
+#                                   page instead (bench/lighthouse.py)
 source "$(dirname "$0")/lib.sh"
 
 bash scripts/deps.sh build unit window web
@@ -99,65 +104,19 @@ else
   echo "no closure compiler: the page's js is left as Emscripten writes it"
 fi
 
-build web
-out=build/web
-rm -rf "$out/zip" "$out/counting" "$out/measure" "$out/cvvd-web.zip"
-mkdir -p "$out/zip" "$out/counting" "$out/measure"
-# The page, its worker (named for this build's files, so a new build's
-# worker takes the new ones), its manifest and icons, and gzip copies of the
-# program for servers that serve those.
-cp web/index.html web/page.css web/page.js web/manifest.webmanifest "$out/cvvd.js" \
-  "$out/cvvd.wasm" "$out/zip/"
-cp data/cvvd.svg "$out/zip/icon.svg"
-for size in 192 512; do
-  rsvg-convert -w "$size" -h "$size" data/cvvd.svg -o "$out/zip/icon-$size.png"
-done
-# Globs in C's order, so the same files give the same name and zip anywhere.
-files=$(cd "$out/zip" && export LC_ALL=C && cat ./* | sha256sum | cut -c1-16)
-sed "s/@VERSION@/$files/" web/sw.js >"$out/zip/sw.js"
-gzip -9 -n -k "$out/zip/cvvd.js" "$out/zip/cvvd.wasm"
-# The same bytes from the same commit: the files' modes fixed, their times
-# the commit's (lib.sh), kept in the zip as UTC.
-chmod 644 "$out"/zip/*
-if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then touch -d "@$SOURCE_DATE_EPOCH" "$out"/zip/*; fi
-(cd "$out/zip" && export LC_ALL=C TZ=UTC && zip -q -X ../cvvd-web.zip ./*)
-cp tests/web/counting.html "$out"/bench/cvvd_counting.* "$out/counting/"
-# What the measuring script compares: the page, the floor build's page (and
-# the least drawing's, on it) and the plain floor page.
-cp "$out"/zip/* bench/floor.html bench/raf_floor.html "$out"/bench/cvvd_floor.* \
-  "$out"/bench/cvvd_least.* "$out/measure/"
-# Where the Linux program puts the curve and the trace, to compare with.
+# The page's tests compare it with where the Linux program puts the curve
+# and the trace.
 build "$preset" --target cvvd_expected_points >/dev/null
+cmake --preset web -DCVVD_WEB_POINTS="$PWD/build/$preset/tests/cvvd_expected_points" >/dev/null
+cmake --build --preset web -j "$jobs"
+
 # The page's tests in node: puppeteer-core for Firefox, axe-core.
 CVVD_NODE_MODULES=$(npm_tools tests/web) || exit 1
 export CVVD_NODE_MODULES
-python=$(cvvd_python "build/$preset")
-# suite NAME ENGINE [CASE...]: the page's tests in that engine (those cases
-# alone, if named), to the log NAME.
-suite() {
-  local name=$1 engine=$2
-  shift 2
-  CVVD_POINTS=build/$preset/tests/cvvd_expected_points "$python" tests/web/web_test.py \
-    --engine="$engine" "$out/cvvd-web.zip" "$out/counting" -v "$@" >"$out/test-$name.log" 2>&1
-}
-# The engines' suites at once, each to its own log, shown when all are done;
-# Chromium's own cases (other ratios, a phone, offline) beside its share of
-# the common ones. The pace is read after them, on a machine left quiet.
-rm -f "$out"/test-*.log
-pids=()
-suite chromium chromium AtRatio1 AtRatio2 Keyboard TheZip &
-pids+=($!)
-suite chromium-only chromium Phone OtherRatios Offline &
-pids+=($!)
-for engine in firefox webkit; do
-  suite "$engine" "$engine" &
-  pids+=($!)
-done
-failed=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || failed=1
-done
-suite pace chromium PaceTest || failed=1
-cat "$out"/test-*.log
-((failed == 0)) || { echo "web page: a suite failed" >&2; exit 1; }
-echo "web page $out/cvvd-web.zip: checked"
+if [ "${1:-}" = lighthouse ]; then
+  lighthouse=$(npm_tools bench/lighthouse) || exit 1
+  exec "$(cvvd_python "build/$preset")" bench/lighthouse.py "$lighthouse" build/web/zip
+fi
+ctest --preset web
+version_fields
+echo "web page build/web/cvvd-web.zip and build/web/cvvd-$cvvd_version.html: checked"

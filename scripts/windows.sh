@@ -64,5 +64,6 @@ export CVVD_POINTS=$PWD/build/$preset/tests/cvvd_expected_points
 # packages first, and the installer package of the next version to upgrade to.
 cmake --workflow --preset windows
 out=build/windows
-zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$release_version-x64.msi
+version_fields
+zip=$out/cvvd-windows-x86_64.zip msi=$out/cvvd-$cvvd_version-x64.msi
 echo "Windows zip $zip ($(stat -c %s "$zip") bytes) and package $msi ($(stat -c %s "$msi") bytes): checked"

@@ -31,9 +31,13 @@ void Animation::BeginRevolution() {
   // The last step of a revolution leaves its control arm and pivot behind,
   // which no later step erases: they are drawn in full before the pivot moves.
   DrawInFull();
-  s_.cx = std::cos(s_.phase) * k_.ecc;
-  s_.cy = std::sin(s_.phase) * k_.ecc;
+  Place& place = places_[turn_];
+  if (!all_placed_) place = {std::cos(s_.phase) * k_.ecc, std::sin(s_.phase) * k_.ecc};
+  s_.cx = place.x;
+  s_.cy = place.y;
   s_.phase = s_.phase - w_.pi / 8;
+  turn_ = (turn_ + 1) % 16;
+  all_placed_ = all_placed_ || turn_ == 0;
   loop_end_ = 2 * w_.pi - 0.9 * k_.inc;  // 0.9 of a step short of a turn, far above rounding
   s_.ang = 0;
 }

@@ -78,6 +78,17 @@ class Animation {
   const LinkageConstants k_;
   LinkageState s_;
   double loop_end_ = 0;
+  // The control pivot's 16 places, as the first 16 revolutions computed
+  // them from the falling control angle, and the revolution's place among
+  // them. Computed again from an angle that has fallen for ever, the place
+  // would drift with the angle's rounding (half a pixel in 50 million
+  // revolutions); taken again from the first round, it stays.
+  struct Place {
+    double x, y;
+  };
+  Place places_[16] = {};
+  int turn_ = 0;                     // 0 to 15
+  bool all_placed_ = false;          // from the 17th revolution on
   float trace_x_ = 0, trace_y_ = 0;  // this step's trace point
   bool deferred_ = false;
   bool undrawn_ = false;  // the last step's linkage waits for DrawInFull

@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ends/stderr_capture.h"
 #include "ends/window_errors.h"
+#include "sdl/sdl_events.h"
 #include "sdl/video_drivers.h"
 
 namespace cvvd {
@@ -63,10 +66,13 @@ DisplayConnection::DisplayConnection(Platform& platform) {
   // With no display to reach, SDL falls back to a driver that shows nothing.
   if (platform.InitSdlEvents() != 0 || SDL_Init(SDL_INIT_VIDEO) != 0 ||
       SDL_GetCurrentVideoDriver() == nullptr || ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    const int error = errno;
     const std::string said = OneLine(capture.Take());
-    SDL_Quit();
-    throw NoWindow(platform.NoDisplayReason(said));
+    // SDL is left as it is: the process ends next, and the libraries of a
+    // connection that broke as it opened may not survive tearing it down.
+    throw NoWindow(platform.NoDisplayReason(said, error));
   }
+  CountWhatComes();
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && !CanShow(mode.format)) {
     const std::string name = Quoted(platform.DisplayName());
@@ -89,7 +95,11 @@ DisplayConnection::DisplayConnection(Platform& platform) {
 }
 
 DisplayConnection::~DisplayConnection() {
-  SDL_Quit();
+  // Leaving for a window that could not be opened or was lost, the process
+  // ends next: SDL is not torn down, since the libraries of a connection
+  // that broke may not survive it (libdecor's, when a compositor died as
+  // the window opened).
+  if (std::uncaught_exceptions() == 0) SDL_Quit();
 }
 
 }  // namespace cvvd

@@ -35,11 +35,12 @@ int ReportFault(const std::string& what) {
 }
 
 // A display that takes the connection and never answers must not hold the
-// start for ever; a loaded machine reaches one that answers well within it.
+// start for ever; one that answers, even across a slow network or on a
+// loaded machine, answers each request well within it.
 constexpr int kStartSeconds = 5;
 
-// From its making until its end (or an earlier Stop), a start that takes
-// longer than kStartSeconds ends the program with the line.
+// From its making until its end (or an earlier Stop), a start that waits
+// kStartSeconds on end for an answer ends the program with the line.
 class StartDeadline {
  public:
   StartDeadline(Platform& platform, const std::string& line) : platform_(platform) {

@@ -6,7 +6,7 @@ int Platform::InitSdlEvents() {
   return SDL_InitSubSystem(SDL_INIT_EVENTS);
 }
 
-std::string Platform::NoDisplayReason(const std::string& said) const {
+std::string Platform::NoDisplayReason(const std::string& said, int /*error*/) const {
   return said.empty() ? "the window system did not start"
                       : "the window system did not start (" + said + ")";
 }

@@ -40,8 +40,9 @@ class Platform {
   // The process. SIGINT and SIGTERM end the program with status 0 at every
   // moment of its life: until its window is open, at once (nothing is shown
   // yet, and a start hung on a display that does not answer could notice
-  // nothing else); while it is open, as a quit from SDL's own handler, taken
-  // as the close control is. A platform without such signals does nothing.
+  // nothing else); while it is open, as the close control at the next frame
+  // (EndRequested), SDL's own handler waking SDL's wait. A platform without
+  // such signals does nothing.
   //
   // The program's first act: from here on the signals end it at once.
   virtual void EndAtOnceOnSignals() {}
@@ -50,9 +51,15 @@ class Platform {
   // SDL_InitSubSystem(SDL_INIT_EVENTS); HandSignalsToSdl puts SDL's back.
   virtual int InitSdlEvents();
   virtual void HandSignalsToSdl() {}
-  // From StartDeadline until EndDeadline, a start that takes longer than the
-  // given seconds prints the line on standard error (the real one, even
-  // while it is held back) and ends the program with status 1.
+  // Whether one of the signals asked the program to end while its window
+  // was open. The events the window is given look at it at every frame and
+  // end the program as the close control does, whatever SDL's queue holds.
+  virtual bool EndRequested() const { return false; }
+  // From StartDeadline until EndDeadline, a start that waits the given
+  // seconds on end for an answer that does not come prints the line on
+  // standard error (the real one, even while it is held back) and ends the
+  // program with status 1. A slow display answers in time, however long
+  // its whole start takes.
   virtual void StartDeadline(int /*seconds*/, const std::string& /*line*/) {}
   virtual void EndDeadline() {}
 
@@ -66,8 +73,8 @@ class Platform {
   // "" where there is no such name.
   virtual std::string DisplayName() const { return ""; }
   // Why SDL's video could not start; said: what the window system's
-  // libraries wrote meanwhile, on one line.
-  virtual std::string NoDisplayReason(const std::string& said) const;
+  // libraries wrote meanwhile, on one line; error: errno as SDL failed.
+  virtual std::string NoDisplayReason(const std::string& said, int error) const;
   // The colour depth (bits a pixel) of the screen, where SDL cannot tell it
   // by a pixel format; 0 where unknown.
   virtual int ScreenDepth() const { return 0; }

@@ -1,8 +1,11 @@
 #include "sdl/sdl_events.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
+#include "sdl/platform.h"
 #include "sdl/sdl_fault.h"
 
 namespace cvvd {
@@ -83,6 +86,35 @@ void AddText(std::vector<WindowEvent>& out, const char* text) {
   }
 }
 
+bool IsClose(const SDL_Event& event) {
+  return event.type == SDL_QUIT ||
+         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+// What came, counted as SDL queues it (a filter runs before the queue, even
+// a full one), and what the fetches took out of it.
+std::atomic<std::uint64_t> presses_came{0};
+std::atomic<bool> close_came{false};
+std::uint64_t presses_fetched = 0;
+
+int Arriving(void*, SDL_Event* event) {
+  switch (event->type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYUP:
+    case SDL_TEXTEDITING:
+    case SDL_FINGERMOTION:
+      return 0;  // never read: kept out of the queue
+    case SDL_MOUSEBUTTONDOWN:
+      ++presses_came;
+      return 1;
+    default:
+      if (IsClose(*event)) close_came = true;
+      return 1;
+  }
+}
+
 }  // namespace
 
 void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out) {
@@ -130,6 +162,7 @@ void TranslateEvent(const SDL_Event& event, std::vector<WindowEvent>& out) {
 }
 
 bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
+  if (EndAsked()) return true;
   if (!until) {
     if (SDL_WaitEvent(nullptr) != 1) FailFromSdl("waiting for input");
     return true;
@@ -137,15 +170,34 @@ bool SdlEvents::Wait(std::optional<Pacer::Time> until) {
   const auto left = *until - Pacer::Clock::now();
   if (left <= Pacer::Clock::duration::zero()) return true;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1 || EndAsked();
+}
+
+bool SdlEvents::EndAsked() const {
+  return platform_ != nullptr && platform_->EndRequested();
+}
+
+SdlEvents::SdlEvents(const Platform* platform) : platform_(platform) {}
+
+void CountWhatComes() {
+  SDL_SetEventFilter(Arriving, nullptr);
 }
 
 void SdlEvents::Fetch(std::vector<WindowEvent>& events) {
   SDL_PumpEvents();
   SDL_Event event;
+  bool closed = false;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (event.type == SDL_MOUSEBUTTONDOWN) ++presses_fetched;
+    closed = closed || IsClose(event);
     TranslateEvent(event, events);
   }
+  // What the queue had no room for, after what it held.
+  for (; presses_fetched < presses_came; ++presses_fetched) {
+    events.push_back({WindowEvent::Kind::kMouseDown});
+  }
+  const bool asked = close_came.exchange(false) || EndAsked();
+  if (asked && !closed) events.push_back({WindowEvent::Kind::kClose});
 }
 
 }  // namespace cvvd

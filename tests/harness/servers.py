@@ -1,5 +1,7 @@
 """The servers the program is shown on in the tests: a virtual X server
-(Xvfb) and a Wayland compositor (weston) inside one."""
+(Xvfb), a Wayland compositor (weston) inside one, and one of another family
+(sway, headless)."""
+import io
 import os
 import select
 import shutil
@@ -163,6 +165,74 @@ class Weston:
         self.xdotool("mousemove", str(self.size[0] + 50), str(self.size[1] + 50))
         self.xdotool("mousemove", "--window", str(self.window.id), str(x), str(y))
         self.xdotool("click", str(button))
+
+    def stop(self):
+        end(self.proc)
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class Sway:
+    """A Wayland compositor of another family: sway (wlroots) on its headless backend, with
+    no display of its own. It will not run as root, so it runs as nobody, with a runtime
+    folder of its own; the program, grim (its screenshots) and wtype (keys) reach it as root.
+    One output of width x height; the program's window fills it with no border, its client
+    area at the output's corner. The headless backend has no pointer to click with."""
+
+    def __init__(self, width=1280, height=960):
+        self.scale = 1
+        self.size = (width, height)
+        self.runtime = tempfile.mkdtemp(prefix="cvvd-sway-")
+        os.chown(self.runtime, 65534, 65534)
+        os.chmod(self.runtime, 0o700)
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {width}x{height} position 0 0\n"
+                    "default_border none\nfocus_follows_mouse no\nxwayland disable\n"
+                    "seat * hide_cursor 1\n")
+        self.log = open(os.path.join(self.runtime, "sway.log"), "wb")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK")}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman", HOME=self.runtime)
+        self.ipc = None
+        self.proc = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.socket = None
+        deadline = time.monotonic() + 20
+        while self.socket is None:
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("sway did not start")
+            names = [n for n in os.listdir(self.runtime) if n.startswith("wayland-")
+                     and not n.endswith(".lock")]
+            ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            if names and ipc:
+                self.socket, self.ipc = names[0], os.path.join(self.runtime, ipc[0])
+            time.sleep(0.05)
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                            "SDL_VIDEODRIVER")}
+        return dict(env, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime,
+                    SWAYSOCK=self.ipc)
+
+    def screenshot(self):
+        raw = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), check=True,
+                             capture_output=True, timeout=60).stdout
+        return Image.open(io.BytesIO(raw)).convert("RGB")
+
+    def keys(self, *names, gap_ms=300):
+        """Keys from one virtual keyboard (wtype makes a new one for each call), gap_ms
+        apart, after a press and release of Shift: SDL 2 looks a virtual keyboard's key up
+        in the layout it was last told, and one that comes before any is told crashes it
+        with the libxkbcommon of Debian 12 (README, Desktops)."""
+        args = ["-M", "shift", "-m", "shift"]
+        for name in names:
+            args += ["-k", name, "-s", str(gap_ms)]
+        subprocess.run(["wtype", *args], env=self.env(), check=True, timeout=60)
 
     def stop(self):
         end(self.proc)

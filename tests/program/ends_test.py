@@ -1,6 +1,7 @@
 """Every way the program ends: the clean ones with status 0 and nothing on
 standard error, and the ones it must report."""
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -128,6 +129,31 @@ class LostDisplayTest(unittest.TestCase):
                         xvfb.stop()
 
 
+    def test_server_killed_as_the_window_opens(self):
+        # Before the program connects, as it connects, as SDL's video starts, as the window
+        # opens: one line that says what happened, never that the display was silent.
+        for ms in (0, 3, 6, 10, 15, 20, 30):
+            with self.subTest(ms=ms):
+                xvfb = Xvfb(width=1280, height=1024)
+                proc = subprocess.Popen(["env", "--default-signal=INT", program_path()],
+                                        env=xvfb.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+                try:
+                    time.sleep(ms / 1000)
+                    xvfb.kill(signal.SIGKILL)
+                    _, err = proc.communicate(timeout=5)
+                    lines = err.decode().splitlines()
+                    self.assertEqual(proc.returncode, 1, lines)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertRegex(lines[0], r"^cvvd: (cannot open|lost) its window: "
+                                     r"(no X server listens on|the connection to) the display "
+                                     f'"{xvfb.name}"')
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                    proc.communicate()
+                    xvfb.stop()
+
     def test_window_destroyed_by_another_program(self):
         # As xdotool windowclose does: XDestroyWindow from another client.
         for suspended in (False, True):
@@ -145,12 +171,17 @@ class LostDisplayTest(unittest.TestCase):
 
 
 class NoDisplayTest(unittest.TestCase):
-    def run_with(self, **env):
+    def run_with(self, files=None, **env):
+        """Its status and lines, with env, and at most files open at once if given."""
         base = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
                              "XDG_RUNTIME_DIR")}
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+
         done = subprocess.run([program_path()], env=dict(base, **env), capture_output=True,
-                              timeout=20)
+                              timeout=20, preexec_fn=limit if files else None)
         return done.returncode, done.stderr.decode().strip().splitlines()
 
     def assert_one_line(self, status, lines, *parts):
@@ -166,9 +197,17 @@ class NoDisplayTest(unittest.TestCase):
     def test_displays_that_cannot_be_reached(self):
         # No server on that number; nothing listening on that TCP port; a
         # host that does not exist; a name that is not a display at all.
-        for name in (":987", "localhost:87", "no-such-host.invalid:0", "garbage"):
+        cases = {
+            ":987": 'no X server listens on the display ":987"',
+            "localhost:87": 'no X server listens on the display "localhost:87"',
+            "no-such-host.invalid:0":
+                'the host "no-such-host.invalid" of the display "no-such-host.invalid:0" is '
+                'not known',
+            "garbage": '"garbage" is not the name of an X display',
+        }
+        for name, line in cases.items():
             with self.subTest(display=name):
-                self.assert_one_line(*self.run_with(DISPLAY=name), f'"{name}" does not answer')
+                self.assert_one_line(*self.run_with(DISPLAY=name), line)
 
     def test_display_with_too_few_colours(self):
         xvfb = Xvfb(width=1280, height=1024, depth=8)
@@ -205,6 +244,13 @@ class NoDisplayTest(unittest.TestCase):
         finally:
             deep.stop()
             xvfb.stop()
+
+    def test_too_few_files_to_open_is_named(self):
+        # With four, the sanitizers' own checks fail for want of a file.
+        for files in (5, 6) if os.environ.get("CVVD_SANITIZED") else (4, 5, 6):
+            with self.subTest(files=files):
+                self.assert_one_line(*self.run_with(files=files, DISPLAY=shared.xvfb.name),
+                                     f"it may open no more files (its limit is {files}")
 
     def test_display_that_refuses_the_connection(self):
         with tempfile.TemporaryDirectory() as folder:

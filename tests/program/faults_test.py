@@ -147,6 +147,27 @@ class HungStartTest(unittest.TestCase):
             weston.stop()
 
 
+class SlowDisplayTest(unittest.TestCase):
+    def test_a_display_fifty_ms_away_starts_and_shows_its_picture(self):
+        # Some 130 round trips to start, each 0.1 s: longer in all than the deadline, but
+        # the display answers every one of them in time.
+        proxy = DisplayProxy(shared.xvfb, delay=0.05)
+        program = None
+        try:
+            started = time.monotonic()
+            program = Program(shared.xvfb, program_path(), env={"DISPLAY": proxy.name})
+            self.assertIsNotNone(program.wait_for(lambda im: curve_shown(im, curve=shared.curve),
+                                                  timeout=30), "no picture")
+            print(f"the picture after {time.monotonic() - started:.1f} s")
+            program.proc.send_signal(signal.SIGTERM)
+            status, _, err = program.wait_exit(timeout=10)
+            self.assertEqual(status, 0, err)
+        finally:
+            if program:
+                program.stop()
+            proxy.close()
+
+
 class EarlySignalTest(unittest.TestCase):
     def test_signals_as_it_starts_end_it_with_0(self):
         # From the moment its own handling is there (its first act), at

@@ -38,8 +38,11 @@ URL = re.compile(rb"(?:https?|ftp)://[^\s\"'<>()\\]+")
 MAIL = re.compile(rb"[\w.+-]+@[\w-]+(?:\.[\w-]+)+")
 # The placeholder domains (RFC 2606): nothing the package says may sit there.
 PLACEHOLDER = re.compile(rb"example\.(?:org|com|net)|\.example\b", re.IGNORECASE)
-# Addresses that name no one's site but a standard: the SVG's namespace.
-STANDARD = {b"http://www.w3.org/2000/svg"}
+# Addresses that name no one's site but a standard: the SVG's namespace, the copyright file's
+# format, and the forms of the changelog and the version numbers.
+STANDARD = {b"http://www.w3.org/2000/svg",
+            b"https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+            b"https://keepachangelog.com/en/1.1.0/", b"https://semver.org/"}
 
 
 def given(name):
@@ -79,7 +82,8 @@ class InstalledTest(unittest.TestCase):
     def test_the_files_of_a_desktop_program_are_there(self):
         for path in (f"applications/{APP_ID}.desktop", f"metainfo/{APP_ID}.metainfo.xml",
                      f"icons/hicolor/scalable/apps/{APP_ID}.svg", "man/man6/cvvd.6.gz",
-                     "doc/cvvd/copyright", "doc/cvvd/changelog.gz"):
+                     "doc/cvvd/copyright", "doc/cvvd/changelog.gz",
+                     "doc/cvvd/changelog.Debian.gz"):
             self.assertTrue(os.path.isfile(share(path)), path)
 
     def test_the_icon_at_every_size(self):
@@ -111,7 +115,7 @@ class InstalledTest(unittest.TestCase):
 
     def test_the_release_notes(self):
         fields = control()
-        with gzip.open(share("doc", "cvvd", "changelog.gz"), "rt", encoding="utf-8") as f:
+        with gzip.open(share("doc", "cvvd", "changelog.Debian.gz"), "rt", encoding="utf-8") as f:
             changelog = f.read().splitlines()
         self.assertEqual(changelog[0], f"cvvd ({fields['Version']}) unstable; urgency=medium")
         trailer = next(line for line in changelog if line.startswith(" -- "))
@@ -121,7 +125,8 @@ class InstalledTest(unittest.TestCase):
 
         component = ElementTree.parse(share("metainfo", f"{APP_ID}.metainfo.xml")).getroot()
         release = component.find("releases/release")
-        self.assertEqual(release.get("version"), fields["Version"])
+        # The package's version is the program's with the packaging's revision.
+        self.assertEqual(release.get("version") + "-1", fields["Version"])
         self.assertRegex(release.get("date"), r"^\d{4}-\d{2}-\d{2}$")
         self.assertTrue(release.findall("description/ul/li"), "the release has no notes")
 
@@ -142,6 +147,15 @@ class InstalledTest(unittest.TestCase):
             self.assertIn(f"\n.UR {given('CVVD_EXPECT_BUGS_URL')}\n", page)
         else:
             self.assertNotIn("\n.UR ", page)
+
+    def test_what_software_centres_show(self):
+        component = ElementTree.parse(share("metainfo", f"{APP_ID}.metainfo.xml")).getroot()
+        # Software centres cut a longer summary at about 35 characters.
+        self.assertLessEqual(len(component.findtext("summary")), 35)
+        colours = {c.get("scheme_preference"): c.text for c in component.findall("branding/color")}
+        self.assertEqual(set(colours), {"light", "dark"})
+        self.assertEqual({c.text for c in component.findall("supports/control")},
+                         {"keyboard", "pointing", "touch"})
 
     def test_no_address_is_made_up(self):
         # Every address in the package is one the builder gave (or the maintainer's, which the

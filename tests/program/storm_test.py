@@ -1,6 +1,8 @@
 """An input storm: thousands of presses of mixed buttons and keys, as fast as
-xdotool sends them. The program must come out of it unharmed."""
+xdotool sends them, and a flood of clicks. The program must come out of it
+unharmed."""
 import os
+import signal
 import string
 import sys
 import time
@@ -87,6 +89,27 @@ class StormTest(unittest.TestCase):
             self.assertLessEqual(abs(after - before), 4096)
 
         program.xdotool("key", "Escape")
+        status, _, err = program.wait_exit(timeout=3)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, b"")
+
+    def test_a_flood_of_clicks_loses_none_and_no_signal(self):
+        # Each burst is five times the storm's, faster than the program reads
+        # them: every press counts (an even number leaves it running, an odd
+        # one held), what the flood cost is given back, and SIGTERM ends it.
+        program = self.program
+        time.sleep(1)
+        before = status_kb(program.proc.pid, "VmRSS")
+        for presses, running in ((25000, True), (25001, False)):
+            program.xdotool("click", "--repeat", str(presses), "--delay", "0", "1")
+            shown = program.held_picture(gap=0.5, tries=6)
+            self.assertEqual(shown is None, running,
+                             f"{presses} presses, but it is {'held' if shown else 'running'}")
+        after = status_kb(program.proc.pid, "VmRSS")
+        print(f"resident memory {before} kB before the flood, {after} kB after")
+        if not os.environ.get("CVVD_SANITIZED"):
+            self.assertLess(after - before, 8 * 1024)
+        program.proc.send_signal(signal.SIGTERM)
         status, _, err = program.wait_exit(timeout=3)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, b"")

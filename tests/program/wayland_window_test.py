@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -16,7 +17,7 @@ from harness.pictures import (WHITE, curve_alone, curve_shown, expected_points, 
                               shows_linkage)
 from harness.programs import (APP_ID, CAPTION, WaylandProgram, program_path,  # noqa: E402
                               shows_window)
-from harness.readings import opengl_loaded  # noqa: E402
+from harness.readings import mapped_files, opengl_loaded  # noqa: E402
 from harness.servers import Weston, Xvfb  # noqa: E402
 from harness.waits import wait_until  # noqa: E402
 
@@ -84,22 +85,33 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(err, b"")
 
     def test_opengl_is_loaded_only_where_the_stand_in_is_missing(self):
-        # SDL loads OpenGL for every Wayland window unless told it is for
+        # SDL 2.26 loads OpenGL for every Wayland window unless told it is for
         # Vulkan, which the stand-in beside the program lets it be; copied
-        # alone, the program still shows its picture, with OpenGL.
+        # alone, the program still shows its picture, with OpenGL. An SDL of
+        # 2.30.0 or later loads none for such a window, and the stand-in is
+        # left alone: SDL said to be one, the stand-in is not loaded (and this
+        # SDL, being 2.26, loads OpenGL).
         alone = tempfile.mkdtemp(prefix="cvvd-alone-")
         self.addCleanup(shutil.rmtree, alone)
         shutil.copy(program_path(), alone)
-        for binary, opengl in ((program_path(), False), (os.path.join(alone, "cvvd"), True)):
-            with self.subTest(opengl=opengl):
+        said_2_30 = {"LD_PRELOAD": os.environ["CVVD_SDL_2_30"],
+                     "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+                     ":verify_asan_link_order=0"}
+        cases = ((program_path(), None, False, True),
+                 (os.path.join(alone, "cvvd"), None, True, False),
+                 (program_path(), said_2_30, True, False))
+        for binary, env, opengl, stand_in in cases:
+            with self.subTest(opengl=opengl, stand_in=stand_in, sdl_2_30=env is not None):
                 if self.program:  # a new compositor, which shows no window but this one
                     self.program.stop()
                     self.weston.stop()
                     self.weston = Weston(shared.xvfb)
-                self.program = WaylandProgram(self.weston, binary)
+                self.program = WaylandProgram(self.weston, binary, env=env)
                 self.assertIsNotNone(self.program.wait_for(
                     lambda im: shows_curve(im) and shows_linkage(im)))
                 self.assertEqual(opengl_loaded(self.program.proc.pid), opengl)
+                self.assertEqual(any("cvvd-vulkan-stand-in" in path
+                                     for path in mapped_files(self.program.proc.pid)), stand_in)
 
     def test_the_close_button_ends_it(self):
         program = self.start()
@@ -129,6 +141,32 @@ class WaylandTest(unittest.TestCase):
                     'went away'])
                 program.stop()
 
+
+    def test_the_compositor_killed_as_the_window_opens_is_answered(self):
+        # At any moment of the start: before the program connects, as SDL's video starts
+        # (where SDL tears it down itself), as the window waits for its first configure.
+        for ms in (0, 3, 5, 8, 10, 12, 20, 40):
+            with self.subTest(ms=ms):
+                if self.program:
+                    self.program.stop()
+                self.weston.stop()
+                self.weston = Weston(shared.xvfb)
+                proc = subprocess.Popen(["env", "--default-signal=INT", program_path()],
+                                        env=self.weston.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+                time.sleep(ms / 1000)
+                self.weston.proc.kill()
+                try:
+                    _, err = proc.communicate(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.communicate()
+                    self.fail("still running 5 s after its compositor was killed")
+                lines = err.decode().splitlines()
+                self.assertEqual(proc.returncode, 1, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], r"^cvvd: (cannot open|lost) its window: .*"
+                                 f'"{self.weston.socket}"')
 
     def test_signals_end_it_running_and_suspended(self):
         for sig in (signal.SIGTERM, signal.SIGINT):

@@ -100,10 +100,30 @@ def symbols(binary):
 
 
 def rendered(size):
+    """The icon as the build renders it: from the drawing for small sizes below 48 pixels."""
+    drawing = "cvvd-small.svg" if size < 48 else "cvvd.svg"
     png = subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size),
-                          os.path.join(ROOT, "data", "cvvd.svg")], check=True,
+                          os.path.join(ROOT, "data", drawing)], check=True,
                          capture_output=True).stdout
     return Image.open(io.BytesIO(png)).convert("RGBA")
+
+
+def ico_depths(data):
+    """{size: bits per pixel} of the pictures in an .ico file."""
+    number = struct.unpack_from("<H", data, 4)[0]
+    return {data[6 + 16 * i] or 256: struct.unpack_from("<H", data, 6 + 16 * i + 6)[0]
+            for i in range(number)}
+
+
+def windows_version(version):
+    return ".".join(map(str, windows_numbers(version)))
+
+
+def windows_numbers(version):
+    """The four numbers Windows keeps for a version: X.Y.Z.0 for a release, X.Y.Z.N for a
+    snapshot N commits after it (X.Y.Z+gitN.HASH)."""
+    release, _, snapshot = version.partition("+git")
+    return tuple(int(n) for n in release.split(".")) + (int(snapshot.split(".")[0] or 0),)
 
 
 class Unzipped(unittest.TestCase):
@@ -151,15 +171,16 @@ class ZipContentsTest(Unzipped):
             self.assertEqual(picture.size, (size, size))
             opaque = sum(1 for p in picture.getdata() if p[3] == 255)
             self.assertGreater(opaque, size * size // 2, f"{size}: a card, not a faint drawing")
-        # The smallest may come from a drawing simplified for them; the larger are the
-        # project's own drawing, pixel for pixel.
-        for size in (48, 256):
+        # Every one in full colour with its alpha, so that its edges are smooth on any
+        # taskbar, and each the drawing for its size, pixel for pixel.
+        self.assertEqual(set(ico_depths(icon).values()), {32})
+        for size in ICON_SIZES:
             self.assertEqual(pictures.getimage((size, size)).convert("RGBA").tobytes(),
                              rendered(size).tobytes(), size)
 
     def test_the_version_is_the_project_version(self):
         fixed, strings = version_info(resource(self.exe, 16))
-        numbers = tuple(int(n) for n in VERSION.split(".")) + (0,)
+        numbers = windows_numbers(VERSION)
         self.assertEqual(fixed, [numbers, numbers])
         self.assertEqual(strings["ProductVersion"], VERSION)
         self.assertEqual(strings["FileVersion"], VERSION)
@@ -182,7 +203,7 @@ class ZipContentsTest(Unzipped):
         self.assertEqual(texts("activeCodePage"), ["UTF-8"])
         self.assertIn("Microsoft.Windows.Common-Controls", attributes("assemblyIdentity", "name"))
         self.assertIn("6.0.0.0", attributes("assemblyIdentity", "version"))
-        self.assertIn(f"{VERSION}.0", attributes("assemblyIdentity", "version"))
+        self.assertIn(windows_version(VERSION), attributes("assemblyIdentity", "version"))
         # Windows 10 and 11, and 7.
         self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", attributes("supportedOS", "Id"))
         self.assertIn("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", attributes("supportedOS", "Id"))
@@ -381,6 +402,34 @@ START_MENUS = ["ProgramData/Microsoft/Windows/Start Menu/Programs",
 UPGRADE_CODE = "{55A45778-A34A-4796-ACC3-4C67940F77E3}"
 
 
+def msi_table(msi, table):
+    """A table of the package, as msiinfo exports it: a list of {column: value}."""
+    lines = subprocess.run(["msiinfo", "export", msi, table], check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:]]
+
+
+class PackageTablesTest(unittest.TestCase):
+    def test_the_binaries_carry_their_versions(self):
+        # Windows Installer replaces a file with a versioned one only when it is newer.
+        files = {row["File"]: row for row in msi_table(MSI, "File")}
+        self.assertEqual((files["cvvd.exe"]["Version"], files["cvvd.exe"]["Language"]),
+                         (windows_version(VERSION), "1033"))
+        with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(ZIP) as z:
+            fixed, _ = version_info(resource(z.extract(f"cvvd-{VERSION}/SDL2.dll", folder), 16))
+        self.assertEqual(files["SDL2.dll"]["Version"], ".".join(map(str, fixed[0])))
+        self.assertEqual(files["README.txt"]["Version"], "")
+
+    def test_a_snapshot_replaces_another_of_its_release(self):
+        # Windows Installer compares three numbers of four: the major upgrade takes in the
+        # release's own version (msidbUpgradeAttributesVersionMaxInclusive).
+        upgrade = [row for row in msi_table(MSI, "Upgrade")
+                   if row["ActionProperty"] == "WIX_UPGRADE_DETECTED"]
+        self.assertEqual([(row["VersionMax"], int(row["Attributes"]) & 0x200) for row in upgrade],
+                         [(windows_version(VERSION), 0x200)])
+
+
 class InstallerTest(unittest.TestCase):
     """msiexec /i and /x, silent, in a copy of the wine prefix that never had the program. Each
     test leaves it as it found it; they run in the order of their names, and the last ends the
@@ -454,7 +503,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(len(entries), 1, entries)
         key, entry = next(iter(entries.items()))
         code = key.rsplit("\\", 1)[1]
-        self.assertEqual(entry["DisplayVersion"], VERSION)
+        self.assertEqual(entry["DisplayVersion"], windows_version(VERSION))
         self.assertEqual(entry["Publisher"], "The cvvd developers")
         self.assertEqual(entry["UninstallString"].lower(), f"msiexec.exe /x{code}".lower())
         product = registry(self.env, "HKLM\\Software\\Classes\\Installer\\Products\\" +
@@ -491,10 +540,12 @@ class InstallerTest(unittest.TestCase):
 
     def test_a_newer_package_replaces_an_older_one(self):
         self.assertEqual(self.msiexec("/i"), 0, "msiexec /i failed")
-        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()], [VERSION])
+        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()],
+                         [windows_version(VERSION)])
         self.assertEqual(self.msiexec("/i", UPGRADE), 0, "msiexec /i of the newer one failed")
         newer = re.fullmatch(r"cvvd-(.*)-x64\.msi", os.path.basename(UPGRADE)).group(1)
-        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()], [newer])
+        self.assertEqual([e["DisplayVersion"] for e in self.entries().values()],
+                         [windows_version(newer)])
         self.assertEqual(len(self.shortcuts()), 1)
         self.assertEqual(self.msiexec("/x", UPGRADE), 0, "msiexec /x of the newer one failed")
         self.assertEqual(self.entries(), {})

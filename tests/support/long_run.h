@@ -47,9 +47,10 @@ LongRun RunRevolutions(Animation& animation, const WindowNumbers& w, int revolut
         first_cx = s.cx;
         first_cy = s.cy;
       } else if (run.revolutions % 16 == 0) {
+        // Exactly: the pivot's 16 places are taken again, not computed again.
         const double off = std::hypot(s.cx - first_cx, s.cy - first_cy);
         run.worst_pivot = std::max(run.worst_pivot, off);
-        if (!(off <= tolerance)) return fail("control pivot off its place by", off);
+        if (!(off == 0)) return fail("control pivot off its place by", off);
       }
     }
     ++run.steps;
@@ -79,6 +80,24 @@ LongRun RunRevolutions(Animation& animation, const WindowNumbers& w, int revolut
     progress(run);
   }
   return run;
+}
+
+// Turns only the control pivot, revolution after revolution with no step
+// between (so millions of them take a moment), and returns the largest
+// distance of the pivot from where it was 16k revolutions before.
+inline double PivotDrift(Animation& animation, std::int64_t revolutions) {
+  const LinkageState& s = animation.state();
+  double first_cx = 0, first_cy = 0, worst = 0;
+  for (std::int64_t r = 0; r < revolutions; ++r) {
+    animation.BeginRevolution();
+    if (r == 0) {
+      first_cx = s.cx;
+      first_cy = s.cy;
+    } else if (r % 16 == 0) {
+      worst = std::max(worst, std::hypot(s.cx - first_cx, s.cy - first_cy));
+    }
+  }
+  return worst;
 }
 
 }  // namespace cvvd::testing

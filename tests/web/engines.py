@@ -3,11 +3,14 @@ Chromium (Debian's, through selenium and chromedriver), Firefox ESR (Debian's, t
 puppeteer-core over WebDriver BiDi, by a node helper that answers JSON lines) and WebKitGTK
 (Debian's MiniBrowser through WebKitWebDriver, under a private Xvfb).
 
-Every engine opens at a pixel ratio and a viewport (CSS pixels), with touch if asked, and offers:
+Every engine opens at a pixel ratio and a viewport (CSS pixels), with touch and with a wish for
+reduced motion if asked (Chromium and Firefox), and offers:
   run(body)      the body of an async JavaScript function, run in the page; its value
+  run_in_frame(body)  the same in the page's first frame (which may be of another origin)
   key(name)      a key press: "Enter", "Escape", "Tab", "ArrowLeft", "Space" or one character
   press(x, y)    a left mouse press and release at viewport point (x, y), in CSS pixels
   tap(x, y)      a tap of one finger there
+  swipe(x, y, dy)  one finger put down there and moved dy CSS pixels up (Chromium)
   processes()    the engine's page process ids and its compositing ones, for measuring
   quit()
 """
@@ -80,6 +83,13 @@ class Selenium:
             raise PageError(answer["error"])
         return answer.get("value")
 
+    def run_in_frame(self, body):
+        self.driver.switch_to.frame(0)
+        try:
+            return self.run(body)
+        finally:
+            self.driver.switch_to.default_content()
+
     def get(self, url):
         self.driver.get(url)
 
@@ -109,7 +119,7 @@ class Selenium:
 class Chromium(Selenium):
     name = "chromium"
 
-    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False):
+    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False, still=False):
         from selenium.webdriver.chrome.options import Options
         from selenium.webdriver.chrome.service import Service
         options = Options()
@@ -129,11 +139,24 @@ class Chromium(Selenium):
         if touch:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                         {"enabled": True, "maxTouchPoints": 1})
+        if still:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+                {"name": "prefers-reduced-motion", "value": "reduce"}]})
 
     def tap(self, x, y):
         for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", [])):
             self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                         {"type": kind, "touchPoints": points})
+
+    def swipe(self, x, y, dy):
+        steps = 10
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        for i in range(1, steps + 1):
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchMove", "touchPoints": [{"x": x, "y": y - dy * i / steps}]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd",
+                                                                  "touchPoints": []})
 
     def throttle(self, latency_ms, bits_per_second):
         self.driver.execute_cdp_cmd("Network.enable", {})
@@ -157,7 +180,7 @@ class WebKit(Selenium):
     name = "webkit"
     minibrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
-    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False, deadline=60):
+    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False, still=False, deadline=60):
         from selenium.webdriver.remote.webdriver import WebDriver
         from selenium.webdriver.webkitgtk.options import Options
         from selenium.webdriver.webkitgtk.service import Service
@@ -165,7 +188,12 @@ class WebKit(Selenium):
         env = self.x.env()
         env.update(WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_SCALE=str(int(ratio)),
                    XDG_CACHE_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles),
-                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles))
+                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles),
+                   XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="webkit-", dir=profiles))
+        if still:  # GTK's setting, from which WebKitGTK answers prefers-reduced-motion
+            os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "gtk-3.0"))
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "gtk-3.0", "settings.ini"), "w") as f:
+                f.write("[Settings]\ngtk-enable-animations=false\n")
         options = Options()
         options.binary_location = self.minibrowser
         options.add_argument("--automation")
@@ -211,12 +239,13 @@ class Firefox:
     """Firefox ESR driven by tests/web/firefox.js, a node helper over puppeteer-core."""
     name = "firefox"
 
-    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False):
+    def __init__(self, profiles, ratio=1, viewport=DESKTOP, touch=False, still=False):
         modules = os.environ.get("CVVD_NODE_MODULES") or node_modules()
         env = dict(os.environ, NODE_PATH=modules, PUPPETEER_SKIP_DOWNLOAD="1")
         self.proc = subprocess.Popen(
             ["node", os.path.join(HERE, "firefox.js"), json.dumps({
                 "ratio": ratio, "width": viewport[0], "height": viewport[1], "touch": touch,
+                "still": still,
                 "profile": tempfile.mkdtemp(prefix="firefox-", dir=profiles)})],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
         self.next = 0
@@ -239,6 +268,9 @@ class Firefox:
 
     def run(self, body):
         return self.call("run", body)
+
+    def run_in_frame(self, body):
+        return self.call("runInFrame", body)
 
     def key(self, name):
         self.call("key", {"Space": " "}.get(name, name))

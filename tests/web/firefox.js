@@ -2,7 +2,8 @@
 // puppeteer-core (npm's, found through NODE_PATH; no browser of its own is
 // downloaded). It reads one JSON command a line on standard input and
 // answers each with one JSON line: {"id", "value"} or {"id", "error"}.
-//   node firefox.js '{"ratio": 2, "width": 1100, "height": 900, "touch": false, "profile": DIR}'
+//   node firefox.js '{"ratio": 2, "width": 1100, "height": 900, "touch": false, "still": false,
+//                     "profile": DIR}'
 "use strict";
 const puppeteer = require("puppeteer-core");
 const readline = require("readline");
@@ -21,6 +22,7 @@ async function main() {
       "browser.shell.checkDefaultBrowser": false,
       // A headless window never has the system's focus: its page has it all the same.
       "focusmanager.testmode": true,
+      "ui.prefersReducedMotion": setup.still ? 1 : 0,
     },
   });
   // A page of its own, brought to the front: the first one never has the
@@ -37,6 +39,7 @@ async function main() {
     ready: async () => true,
     goto: async (url) => { await page.goto(url, { waitUntil: "load" }); },
     run: async (body) => page.evaluate(`(async function () { ${body} })()`),
+    runInFrame: async (body) => page.frames()[1].evaluate(`(async function () { ${body} })()`),
     key: async (name) => page.keyboard.press(name),
     press: async (x, y) => page.mouse.click(x, y),
     tap: async (x, y) => page.touchscreen.tap(x, y),

@@ -9,12 +9,20 @@ usage: python3 tests/web/web_test.py [--engine=chromium|firefox|webkit] ZIP [COU
   COUNTING_DIR: where cvvd_counting.js and .wasm are, for the pace (Chromium)
   CVVD_POINTS: the expected-points tool of the Linux build
   CVVD_NODE_MODULES: where npm put puppeteer-core and axe-core
+  CVVD_SINGLE_PAGE: the single-file page, cvvd-VERSION.html
+  CVVD_VERSION: the version the build carries
+(ctest --preset web runs it for each engine.)
 """
 import base64
 import functools
+import gzip
+import hashlib
+import html.parser
 import io
+import json
 import math
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -34,9 +42,12 @@ from harness.programs import CAPTION  # noqa: E402
 from harness.waits import wait_for_picture, wait_until  # noqa: E402
 from harness.waits import held as pictures_held  # noqa: E402
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
 ENGINE = "chromium"
 ZIP_FILES = ["cvvd.js", "cvvd.js.gz", "cvvd.wasm", "cvvd.wasm.gz", "icon-192.png", "icon-512.png",
-             "icon.svg", "index.html", "manifest.webmanifest", "page.css", "page.js", "sw.js"]
+             "icon-maskable-512.png", "icon.svg", "index.html", "manifest.webmanifest", "page.css",
+             "page.js", "sw.js"]
 
 
 # The canvas's pixels, as every engine gives them: drawn onto a 2D canvas and read back.
@@ -88,6 +99,14 @@ document.head.appendChild(script);
 const result = await axe.run(document, {resultTypes: ["violations"]});
 return result.violations.filter(v => v.impact === "serious" || v.impact === "critical")
   .map(v => v.id + ": " + v.help + " " + v.nodes.map(n => n.target.join(" ")).join(", "));
+"""
+
+
+COURSE_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A course</title></head>
+<body><h1>Week 3: valve timing</h1>
+%s
+</body></html>
 """
 
 
@@ -150,19 +169,23 @@ class PageFixture:
     RATIO = 1
     VIEWPORT = (1100, 900)
     TOUCH = False
+    STILL = False  # the system asks for reduced motion
 
     @classmethod
     def setUpClass(cls):
         cls.page = open_engine(ENGINE, PROFILES, ratio=cls.RATIO, viewport=cls.VIEWPORT,
-                               touch=cls.TOUCH)
+                               touch=cls.TOUCH, still=cls.STILL)
 
     @classmethod
     def tearDownClass(cls):
         cls.page.quit()
 
+    def url(self):
+        return SITE.url
+
     def setUp(self):
         self.started = time.monotonic()
-        self.page.get(SITE.url)
+        self.page.get(self.url())
         self.assertTrue(wait_until(lambda: self.page.run("return !!window.Module.picture"), 20),
                         "the program did not open its picture")
         self.dpi = self.page.run("return Module.dpi")
@@ -170,6 +193,16 @@ class PageFixture:
 
     def expected_dpi(self):
         return 96 * self.RATIO
+
+    def room_dpi(self):
+        """The density for the room the picture's box gives, at most the desktop's size."""
+        room = self.page.run("const b = document.getElementById('picture');"
+                             "return Math.min(b.clientWidth, b.clientHeight * 960 / 660)")
+        return math.floor(96 * self.RATIO * min(room, 960) / 960)
+
+    def wait_for_state(self, state):
+        self.assertTrue(wait_until(lambda: text_of(self.page, "state") == "Status: " + state, 5),
+                        f"the status line is {text_of(self.page, 'state')!r}, not {state!r}")
 
     def press_on_canvas(self):
         x, y, w, h = rect_of(self.page, "#canvas")
@@ -211,15 +244,43 @@ class PageFixture:
 class ButtonCases:
     """The page's buttons, by press or by tap."""
 
-    def test_the_buttons_do_what_the_keys_do(self):
+    def test_the_buttons_do_what_the_mouse_and_the_keys_do(self):
         self.wait_for_linkage()
+        self.assertEqual(text_of(self.page, "suspend"), "Suspend")
+        self.use_button("suspend")
+        self.wait_for_state("suspended")
+        self.assertEqual(text_of(self.page, "suspend"), "Resume")
+        self.assertIsNotNone(held(self.page, 0.5))
+        self.use_button("suspend")
+        self.wait_for_state("running")
+        self.assertEqual(text_of(self.page, "suspend"), "Suspend")
         self.press_on_canvas()
+        self.wait_for_state("suspended")
         self.assertIsNotNone(held(self.page, 0.5))
         self.use_button("clear")
         self.assert_curve_alone()
         self.use_button("quit")
         self.assert_ended()
-        self.assertTrue(self.page.run("return document.getElementById('quit').disabled"))
+        for button in ("suspend", "clear", "quit"):
+            self.assertTrue(self.page.run(f"return document.getElementById({button!r}).disabled"))
+        # Started again by a button, the page is loaded anew and runs.
+        self.assertEqual(self.page.run("return document.activeElement.id"), "again")
+        self.use_button("again")
+        time.sleep(0.5)
+        self.assertTrue(wait_until(lambda: self.page.run(
+            "return !!(window.Module && Module.firstPicture)"), 20), "it did not start again")
+        self.wait_for_linkage()
+        self.wait_for_state("running")
+
+
+# The layout shifts Chromium saw on the page so far, each with the ids of what moved.
+LAYOUT_SHIFTS = """
+const seen = [];
+new PerformanceObserver(l => seen.push(...l.getEntries()))
+  .observe({type: "layout-shift", buffered: true});
+await new Promise(r => setTimeout(r, 100));
+return seen.map(e => [e.value, e.sources.map(s => s.node && s.node.id).join(" ")]);
+"""
 
 
 class PageCases(ButtonCases, PageFixture):
@@ -282,6 +343,60 @@ class PageCases(ButtonCases, PageFixture):
         self.page.key("Escape")  # no click first: the page has the focus
         self.assert_ended()
 
+    def test_the_program_is_fetched_from_the_page_head_once(self):
+        self.wait_for_linkage()
+        fetched = self.page.run(
+            "return performance.getEntriesByType('resource').map(e => ["
+            "e.name.split('/').pop().split('?')[0], e.initiatorType])"
+            ".filter(e => e[0].startsWith('cvvd.'))")
+        # cvvd.js by its preload, cvvd.wasm by the page's head, each once.
+        self.assertEqual(sorted(fetched), [["cvvd.js", "link"], ["cvvd.wasm", "fetch"]])
+        self.assertEqual(self.page.run("return typeof window.cvvdWasm"), "object")
+        if ENGINE == "chromium":
+            # The caption and the picture's box are laid out as the HTML gives them: nothing
+            # moves as the page's script and the program arrive.
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
+
+    def test_the_browsers_text_size_counts(self):
+        if self.RATIO != 1:
+            self.skipTest("checked once an engine")
+        sizes = ("return ['caption', 'suspend', 'state'].map(id =>"
+                 " parseFloat(getComputedStyle(document.getElementById(id)).fontSize))")
+        before = self.page.run(sizes)
+        self.page.run("document.documentElement.style.fontSize = '200%'")
+        self.assertEqual(self.page.run(sizes), [2 * size for size in before])
+
+    def test_keys_reach_the_page_in_a_frame_after_a_press(self):
+        # The README's line for a course page, on a page of another origin.
+        if self.RATIO != 1:
+            self.skipTest("checked once an engine")
+        with open(os.path.join(ROOT, "README.md")) as f:
+            line = re.search(r'<iframe src="[^"]*"[^>]*></iframe>', f.read()).group(0)
+        folder = tempfile.mkdtemp(prefix="cvvd-course-")
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(COURSE_PAGE % re.sub(r'src="[^"]*"', f'src="{SITE.url}"', line))
+        course = Site(folder, host="127.0.0.2")
+        page = self.page
+        try:
+            page.get(course.url)
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return !!(window.Module && Module.firstPicture)"), 20), "no picture in the frame")
+            fx, fy, _, _ = rect_of(page, "iframe")
+            x, y, w, h = page.run_in_frame("const r = document.getElementById('canvas')"
+                                           ".getBoundingClientRect();"
+                                           "return [r.left, r.top, r.width, r.height]")
+            page.press(fx + x + 0.85 * w, fy + y + 0.15 * h)
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return document.getElementById('state').textContent") == "Status: suspended",
+                5))
+            page.key("Escape")
+            self.assertTrue(wait_until(lambda: page.run_in_frame(
+                "return document.getElementById('state').textContent") == "Status: ended", 5),
+                "Esc did not reach the page in its frame")
+        finally:
+            course.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_accessibility(self):
         if self.RATIO != 1:
             self.skipTest("checked once an engine")
@@ -311,20 +426,47 @@ class AtRatio2(PageCases, unittest.TestCase):
 
 
 class Keyboard(PageFixture, unittest.TestCase):
-    """Tab reaches the buttons, with the focus shown, and Enter on one is that button's."""
+    """Tab reaches the buttons, with the focus shown, and Enter or Space on one is that button's:
+    Suspend and Resume with no pointer at all."""
 
-    def test_tab_to_the_buttons_and_enter_on_quit(self):
+    def test_tab_to_the_buttons_suspend_resume_and_quit(self):
         self.wait_for_linkage()
         self.page.key("Tab")
-        self.assertEqual(self.page.run("return document.activeElement.id"), "clear")
+        self.assertEqual(self.page.run("return document.activeElement.id"), "suspend")
         ring = self.page.run("const s = getComputedStyle(document.activeElement);"
                              "return [s.outlineStyle, parseFloat(s.outlineWidth)]")
         self.assertNotEqual(ring[0], "none")
         self.assertGreaterEqual(ring[1], 2)
-        self.page.key("Tab")
-        self.assertEqual(self.page.run("return document.activeElement.id"), "quit")
+        self.page.key("Enter")
+        self.wait_for_state("suspended")
+        self.assertIsNotNone(held(self.page, 0.5), "Enter on Suspend did not hold the picture")
+        self.page.key("Space")
+        self.wait_for_state("running")
+        self.wait_for_linkage()
+        for button in ("clear", "quit"):
+            self.page.key("Tab")
+            self.assertEqual(self.page.run("return document.activeElement.id"), button)
         self.page.key("Enter")
         self.assert_ended()
+
+
+class ReducedMotion(PageFixture, unittest.TestCase):
+    """Where the system asks for reduced motion the page starts suspended and says so from its
+    first paint (nothing moves when it holds); Resume starts it."""
+    STILL = True
+
+    def test_starts_suspended(self):
+        self.wait_for_state("suspended")
+        self.assertTrue(curve_shown(picture(self.page), self.dpi))
+        self.assertIn("less motion", self.page.run(
+            "return document.getElementById('live').innerText"))
+        self.assertEqual(text_of(self.page, "suspend"), "Resume")
+        if ENGINE == "chromium":
+            self.assertEqual(self.page.run(LAYOUT_SHIFTS), [], "the page's layout shifted")
+        self.assertIsNotNone(held(self.page, 1.0), "the picture moved")
+        self.use_button("suspend")
+        self.wait_for_state("running")
+        self.assertIsNone(held(self.page, 0.3), "Resume did not start it")
 
 
 class Phone(ButtonCases, PageFixture, unittest.TestCase):
@@ -342,8 +484,7 @@ class Phone(ButtonCases, PageFixture, unittest.TestCase):
         super().setUpClass()
 
     def expected_dpi(self):
-        room = self.page.run("return document.getElementById('picture').clientWidth")
-        return math.floor(96 * self.RATIO * min(room, 960) / 960)
+        return self.room_dpi()
 
     def test_fits_the_screen(self):
         self.assertLess(self.dpi, 96 * self.RATIO)
@@ -370,6 +511,61 @@ class Phone(ButtonCases, PageFixture, unittest.TestCase):
         self.assert_canvas_shown()
         self.press_on_canvas()
         self.wait_for_linkage()
+        self.wait_for_state("running")
+
+    def test_a_swipe_on_the_picture_scrolls_the_page(self):
+        self.wait_for_linkage()
+        x, y, w, h = rect_of(self.page, "#canvas")
+        self.page.swipe(x + w / 2, y + 0.8 * h, 0.6 * h)
+        self.assertTrue(wait_until(lambda: self.page.run("return scrollY") > 0, 2),
+                        "the page did not scroll")
+        time.sleep(0.5)
+        self.assertEqual(text_of(self.page, "state"), "Status: running", "a swipe suspended it")
+
+
+class Screens(unittest.TestCase):
+    """On a laptop, a landscape phone, at 200 % zoom and on a wide screen the caption, the
+    picture and the buttons are on the screen at once, the picture as large as the room left
+    allows (at most its desktop size, the frame centred), drawn at the density that room gives."""
+    SCREENS = [  # CSS pixels, pixel ratio, touch
+        ("a laptop", (1366, 657), 1, False),
+        ("a landscape phone", (844, 390), 3, True),
+        ("a laptop at 200 %", (683, 328), 2, False),
+        ("a wide screen", (2560, 1440), 1, False),
+    ]
+
+    def test_caption_picture_and_buttons_on_screen(self):
+        if ENGINE != "chromium":
+            self.skipTest("screens are emulated in Chromium")
+        for name, viewport, ratio, touch in self.SCREENS:
+            with self.subTest(name):
+                case = type("On", (PageFixture, unittest.TestCase), {
+                    "RATIO": ratio, "VIEWPORT": viewport, "TOUCH": touch})("run")
+                case.setUpClass()
+                try:
+                    case.setUp()
+                    case.wait_for_linkage()
+                    page = case.page
+                    width, height = viewport
+                    for selector in ("#caption", "#canvas", "#suspend", "#clear", "#quit"):
+                        x, y, w, h = rect_of(page, selector)
+                        self.assertGreaterEqual(min(x, y), 0, selector)
+                        self.assertLessEqual(x + w, width + 0.5, selector)
+                        self.assertLessEqual(y + h, height + 0.5, selector)
+                    self.assertLessEqual(page.run("return document.documentElement.scrollWidth"),
+                                         width)
+                    self.assertEqual(case.dpi, case.room_dpi())
+                    x, y, w, h = rect_of(page, "#canvas")
+                    box = rect_of(page, "#picture")
+                    # The picture fills its box in width or in height.
+                    self.assertLess(min(box[2] - w, box[3] - h), 1 + 10 / ratio)
+                    if width > 1000:  # beside the scroll bar, if any
+                        inside = page.run("return document.documentElement.clientWidth")
+                        frame = rect_of(page, "#frame")
+                        self.assertAlmostEqual(frame[0], inside - frame[0] - frame[2], delta=1)
+                finally:
+                    case.tearDownClass()
+
 
 
 class OtherRatios(unittest.TestCase):
@@ -421,6 +617,268 @@ class Offline(unittest.TestCase):
             site.stop()
 
 
+def build_b(folder, into, sw_digests=None):
+    """Another build of the page in `into`: folder's files with a mark in the page and in the
+    program's js (which sets window.programBuild), the program asked for by its new name as a
+    build names it, and a worker that names a new build and the new files' digests (or, given
+    sw_digests, those instead: a worker that does not match the files served)."""
+    shutil.copytree(folder, into)
+    with open(os.path.join(into, "index.html")) as f:
+        named = re.search(r"cvvd\.js\?([0-9a-f]{16})", f.read())
+    program = named.group(1) if named else "cvvd.js"
+    marks = {"index.html": lambda text: text.replace(
+                 "<head>", '<head>\n<meta name="cvvd-build" content="B">', 1),
+             "cvvd.js": lambda text: text + ';window.programBuild = "B";\n'}
+    digests = {}
+    for name in ("index.html", "page.js", "cvvd.js"):
+        path = os.path.join(into, name)
+        with open(path) as f:
+            old = f.read()
+        new = marks.get(name, lambda text: text)(old)
+        if named:
+            new = new.replace(program, program[::-1])
+        with open(path, "w") as f:
+            f.write(new)
+        if os.path.exists(path + ".gz"):
+            with open(path + ".gz", "wb") as f:
+                f.write(gzip.compress(new.encode(), mtime=0))
+        digests[hashlib.sha256(old.encode()).hexdigest()] = hashlib.sha256(new.encode()).hexdigest()
+    with open(os.path.join(into, "sw.js")) as f:
+        worker = f.read()
+    digests.update(sw_digests or {})
+    for was, now in digests.items():
+        worker = worker.replace(was, now)
+    build = re.search(r'"(?:cvvd-)?([0-9a-f]{16})"', worker).group(1)
+    with open(os.path.join(into, "sw.js"), "w") as f:
+        f.write(worker.replace(build, "b" * 16))
+
+
+def page_build(page):
+    """Which build the page is, and which its program's js is."""
+    return page.run("const m = document.querySelector('meta[name=cvvd-build]');"
+                    "return [m ? m.content : 'A', window.programBuild || 'A']")
+
+
+def kept_builds(page):
+    return page.run("return (await caches.keys()).filter(n => n.startsWith('cvvd-')).sort()")
+
+
+class Updates(unittest.TestCase):
+    """A returning visitor gets a new build, and one build's files, from a server that sends only
+    Last-Modified, whose files the browser's cache holds as fresh."""
+
+    def setUp(self):
+        self.folders = tempfile.mkdtemp(prefix="cvvd-builds-")
+        self.a = os.path.join(self.folders, "a")
+        shutil.copytree(FOLDER, self.a)
+        month_ago = time.time() - 30 * 86400
+        for name in os.listdir(self.a):
+            os.utime(os.path.join(self.a, name), (month_ago, month_ago))
+        self.site = Site(self.a)
+        self.page = open_engine(ENGINE, PROFILES)
+        self.page.get(self.site.url)
+        self.assertTrue(wait_until(lambda: self.page.run(
+            "return !!navigator.serviceWorker.controller") and len(kept_builds(self.page)) == 1,
+            20), "build A was not kept")
+        self.first = kept_builds(self.page)
+
+    def tearDown(self):
+        self.page.quit()
+        self.site.stop()
+        shutil.rmtree(self.folders, ignore_errors=True)
+
+    def load(self):
+        self.page.get(self.site.url)
+        self.assertTrue(wait_until(lambda: self.page.run("return !!window.Module.picture"), 20))
+
+    def test_a_new_build_is_shown_by_the_second_load(self):
+        build_b(self.a, os.path.join(self.folders, "b"))
+        self.site.folder = os.path.join(self.folders, "b")
+        self.load()
+        self.assertEqual(page_build(self.page), ["A", "A"], "the kept page is shown first")
+        self.assertTrue(wait_until(lambda: self.page.run(
+            "return !document.getElementById('update').hidden"), 20),
+            "the page did not say that a new version is ready")
+        self.assertIn("new version", text_of(self.page, "update"))
+        self.load()
+        self.assertEqual(page_build(self.page), ["B", "B"], "the new build was not shown whole")
+        kept = kept_builds(self.page)
+        self.assertEqual(len(kept), 1)
+        self.assertNotEqual(kept, self.first)
+
+    def test_a_half_updated_server_leaves_the_old_build(self):
+        # The new worker names a program the server does not have yet.
+        with open(os.path.join(self.a, "cvvd.wasm"), "rb") as f:
+            wasm = hashlib.sha256(f.read()).hexdigest()
+        build_b(self.a, os.path.join(self.folders, "b"), {wasm: "0" * 64})
+        self.site.folder = os.path.join(self.folders, "b")
+        self.load()
+        # The new worker is fetched and tried; its install fails, and nothing changes.
+        self.page.run("const r = await navigator.serviceWorker.getRegistration();"
+                      "await r.update().catch(() => null);")
+        self.assertTrue(wait_until(lambda: self.page.run(
+            "const r = await navigator.serviceWorker.getRegistration();"
+            "return !r.installing && !r.waiting"), 20), "the new worker's install did not end")
+        self.load()
+        self.assertEqual(page_build(self.page), ["A", "A"])
+        self.assertEqual(kept_builds(self.page), self.first)
+        self.assertTrue(self.page.run("return document.getElementById('update').hidden"))
+
+
+class FromDisk(PageFixture, unittest.TestCase):
+    """The single file, opened from disk as a downloaded attachment is; and the zip's page,
+    which cannot run from disk in every engine, saying so."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="cvvd-download-")
+        shutil.copy(os.environ["CVVD_SINGLE_PAGE"], cls.folder)
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def url(self):
+        return "file://" + os.path.join(self.folder, os.path.basename(
+            os.environ["CVVD_SINGLE_PAGE"]))
+
+    def test_the_single_file_runs_and_ends(self):
+        self.wait_for_linkage()
+        self.assertEqual(text_of(self.page, "caption"), CAPTION)
+        self.use_button("suspend")
+        self.wait_for_state("suspended")
+        self.page.key("Escape")
+        self.assert_ended()
+
+    def test_the_zips_page_says_how_to_open_it(self):
+        self.page.get("file://" + os.path.join(FOLDER, "index.html"))
+        line = wait_until(lambda: text_of(self.page, "loading"), 5)
+        self.assertIn("web server", line)
+        self.assertIn(os.path.basename(os.environ["CVVD_SINGLE_PAGE"]), line)
+
+
+class PageText(html.parser.HTMLParser):
+    """The text of each element of the page, by id, and the paragraphs and list items of the
+    explanation; the links and scripts of its head."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.by_id, self.blocks, self.links, self.scripts = {}, [], [], []
+        self.open, self.about, self.block = [], False, None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "link":
+            self.links.append(attrs)
+        elif tag == "script":
+            self.scripts.append(attrs)
+        if tag in ("meta", "link", "br", "input"):
+            return
+        self.open.append([attrs.get("id"), ""])
+        if attrs.get("id") == "about":
+            self.about = True
+        if self.about and tag in ("p", "li"):
+            self.block = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("meta", "link", "br", "input"):
+            return
+        element, text = self.open.pop()
+        if element:
+            self.by_id[element] = text
+        if self.open:
+            self.open[-1][1] += text
+        if self.block is not None and tag in ("p", "li"):
+            self.blocks.append(" ".join(self.block.split()))
+            self.block = None
+        if element == "about":
+            self.about = False
+
+    def handle_data(self, data):
+        if self.open:
+            self.open[-1][1] += data
+        if self.block is not None:
+            self.block += data
+
+
+def words(text):
+    return " ".join(text.split())
+
+
+class Files(unittest.TestCase):
+    """What the zip and the single file hold, read as files: no browser needed."""
+
+    def read(self, name):
+        with open(os.path.join(FOLDER, name)) as f:
+            return f.read()
+
+    def test_the_zip_holds_the_page_files(self):
+        self.assertEqual(sorted(os.listdir(FOLDER)), ZIP_FILES)
+
+    def test_the_caption_and_the_program_are_in_the_page_head(self):
+        page = PageText(self.read("index.html"))
+        self.assertEqual(page.by_id["caption"], CAPTION)  # painted with no script
+        self.assertIn("<title>" + CAPTION + "</title>", self.read("index.html"))
+        # The program by addresses that name its build: a new program, a new address.
+        with open(os.path.join(FOLDER, "cvvd.js"), "rb") as js, \
+                open(os.path.join(FOLDER, "cvvd.wasm"), "rb") as wasm:
+            program = hashlib.sha256(js.read() + wasm.read()).hexdigest()[:16]
+        preloads = {link["href"]: link for link in page.links if link.get("rel") == "preload"}
+        self.assertEqual(preloads["cvvd.js?" + program].get("as"), "script")
+        self.assertIn(f'script.src = "cvvd.js?{program}"', self.read("page.js"))
+        # The head's own script fetches the wasm; page.js waits for the parse.
+        self.assertEqual(page.scripts, [{}, {"src": "page.js", "defer": None}])
+        self.assertIn(f'window.cvvdWasm = fetch("cvvd.wasm?{program}"', self.read("index.html"))
+
+    def test_the_page_names_its_build(self):
+        version = os.environ["CVVD_VERSION"]
+        self.assertEqual(PageText(self.read("index.html")).by_id["version"], "cvvd " + version)
+        self.assertEqual(os.path.basename(os.environ["CVVD_SINGLE_PAGE"]), f"cvvd-{version}.html")
+
+    def test_the_manifest(self):
+        manifest = json.loads(self.read("manifest.webmanifest"))
+        self.assertEqual(manifest["id"], "./")
+        for key in ("background_color", "theme_color"):
+            self.assertRegex(manifest[key], r"^#[0-9a-f]{6}$")
+        maskable = [icon for icon in manifest["icons"] if icon.get("purpose") == "maskable"]
+        self.assertEqual(len(maskable), 1)
+        icon = Image.open(os.path.join(FOLDER, maskable[0]["src"]))
+        self.assertEqual(f"{icon.width}x{icon.height}", maskable[0]["sizes"])
+        # Its corners are the background, edge to edge; the drawing inside the safe zone.
+        rgb = icon.convert("RGB")
+        self.assertEqual({rgb.getpixel((x, y)) for x in (0, icon.width - 1)
+                          for y in (0, icon.height - 1)}, {WHITE})
+
+    def test_the_single_file(self):
+        with open(os.environ["CVVD_SINGLE_PAGE"], "rb") as f:
+            data = f.read()
+        packed = len(gzip.compress(data, 9))
+        print(f"single file: {len(data)} bytes, {packed} gzipped")
+        self.assertLessEqual(packed, 150_000)
+        page = PageText(data.decode())
+        self.assertEqual(page.by_id["caption"], CAPTION)
+        # Nothing to fetch: every address in it is the page's own.
+        addresses = re.findall(rb'(?:src|href)="([^"#][^"]*)"', data)
+        self.assertEqual([a for a in addresses if not a.startswith(b"data:")], [])
+
+    def test_the_explanation_is_the_same_in_the_readme_and_the_metainfo(self):
+        blocks = PageText(self.read("index.html")).blocks
+        self.assertGreaterEqual(len(blocks), 4)
+        for colour in ("Blue", "Red", "Green", "Black"):
+            self.assertTrue(any(b.startswith(colour) for b in blocks), colour)
+        with open(os.path.join(ROOT, "README.md")) as f:
+            readme = words(f.read().split("\n## ", 1)[0].replace("\n- ", "\n"))
+        with open(os.path.join(ROOT, "data", "org.cvvd.Cvvd.metainfo.xml.in")) as f:
+            description = f.read().split("<description>", 1)[1].split("</description>")[0]
+        description = words(html.unescape(re.sub(r"<[^>]+>", " ", description)))
+        for block in blocks:
+            self.assertIn(html.unescape(block), readme)
+            self.assertIn(html.unescape(block), description)
+
+
 class PaceTest(unittest.TestCase):
     def test_pace_in_the_browser(self):
         if not os.environ.get("CVVD_WEB_COUNTING"):
@@ -442,11 +900,6 @@ class PaceTest(unittest.TestCase):
         finally:
             page.quit()
             site.stop()
-
-
-class TheZip(unittest.TestCase):
-    def test_files(self):
-        self.assertEqual(sorted(os.listdir(FOLDER)), ZIP_FILES)
 
 
 if __name__ == "__main__":

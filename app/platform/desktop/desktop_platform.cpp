@@ -2,7 +2,11 @@
 // chose, on a POSIX system.
 #include <SDL.h>
 #include <SDL_vulkan.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "desktop/wayland_presenter.h"
 #include "desktop/x11_connection.h"
 #include "desktop/x11_presenter.h"
+#include "ends/window_errors.h"
 #include "sdl/platform.h"
 #include "sdl/sdl_events.h"
 #include "sdl/sdl_presenters.h"
@@ -116,6 +121,7 @@ class DesktopPlatform final : public Platform {
   void EndAtOnceOnSignals() override { posix::EndAtOnceOnSignals(); }
   int InitSdlEvents() override { return posix::InitSdlEventsKeepingSignals(); }
   void HandSignalsToSdl() override { posix::HandSignalsToSdl(); }
+  bool EndRequested() const override { return posix::EndRequested(); }
   void StartDeadline(int seconds, const std::string& line) override {
     posix::StartDeadline(seconds, line);
   }
@@ -130,6 +136,11 @@ class DesktopPlatform final : public Platform {
     // could say anything. Ignored, the write fails and the program reports it.
     std::signal(SIGPIPE, SIG_IGN);
     WatchX11Connection();  // before SDL connects, so that SDL keeps the handlers
+    WatchTheStart();
+    // SDL holds the pointer while a button is down, and on X11 that is two
+    // round trips a press and a release: a flood of clicks took minutes to
+    // read, and ended nothing meanwhile. The program needs only the presses.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   }
 
   std::string DisplayName() const override {
@@ -139,12 +150,24 @@ class DesktopPlatform final : public Platform {
                                     : "";
   }
 
-  std::string NoDisplayReason(const std::string& said) const override {
+  std::string NoDisplayReason(const std::string& said, int error) const override {
+    const bool broke = watch_ >= 0 && posix::HungUp(watch_);
+    const bool out_of_files = error == EMFILE || error == ENFILE || watch_error_ == EMFILE ||
+                              watch_error_ == ENFILE || FewFilesLeft();
     if (WaylandOnly()) {
       const std::string name = WaylandDisplayName();
       if (!Set("XDG_RUNTIME_DIR") && name.front() != '/') {
         return "XDG_RUNTIME_DIR is not set, so the Wayland display " + Quoted(name) +
                " cannot be found";
+      }
+      if (broke) return "the Wayland compositor of " + Quoted(name) + " went away";
+      if (out_of_files) return TooManyFiles();
+      if (watch_ < 0 && watch_error_ == ENOENT) {
+        return "there is no Wayland display " + Quoted(name);
+      }
+      if (watch_ < 0 && watch_error_ == ECONNREFUSED) {
+        return "the Wayland display " + Quoted(name) + " refuses connections (no compositor " +
+               "is there any more)";
       }
       if (!said.empty())
         return "the Wayland display " + Quoted(name) + " refused it (" + said + ")";
@@ -152,10 +175,12 @@ class DesktopPlatform final : public Platform {
     }
     if (!Set("DISPLAY")) return "no display to show it on (DISPLAY is not set)";
     const std::string name = std::getenv("DISPLAY");
+    if (out_of_files) return TooManyFiles();
     if (!said.empty()) {
       return "the display " + Quoted(name) + " refused the connection (" + said + ")";
     }
     if (const std::optional<std::string> screen = MissingX11Screen(name)) return *screen;
+    if (const std::optional<std::string> why = UnreachableX11Display(name)) return *why;
     return "the display " + Quoted(name) + " does not answer";
   }
 
@@ -184,8 +209,9 @@ class DesktopPlatform final : public Platform {
   }
 
   Seams PickSeams(SDL_Window* window, double dpi) override {
+    EndWatch();  // the window is there; its seams watch it from now on
     Seams seams{PixelMapping(dpi), std::make_unique<SurfacePresenter>(window),
-                std::make_unique<SdlEvents>()};
+                std::make_unique<SdlEvents>(this)};
     if (DriverIs("x11")) {
       const PixelMapping& m = seams.mapping;
       if (auto x11 = MakeX11Presenter(window, {0, 0, Canvas::WidthAt(m), Canvas::HeightAt(m)})) {
@@ -195,7 +221,7 @@ class DesktopPlatform final : public Platform {
     }
     const WaylandConnection wayland(window);
     if (!wayland.watching()) return seams;
-    seams.events = std::make_unique<WaylandEvents>(wayland);
+    seams.events = std::make_unique<WaylandEvents>(wayland, this);
     int w = 0, pw = 0;
     SDL_GetWindowSize(window, &w, nullptr);
     SDL_GetWindowSizeInPixels(window, &pw, nullptr);
@@ -219,6 +245,54 @@ class DesktopPlatform final : public Platform {
     return seams;
   }
 
+ private:
+  // A connection of the program's own to the Wayland compositor, from
+  // before SDL's video starts until the window is there: its hang-up ends
+  // the program at once with the line, whatever SDL waits for (SDL 2.26
+  // waits for ever for a Wayland window's first configure from a
+  // compositor that died); and what it met says why a start failed. On
+  // X11, Xlib's handler watches SDL's own connection.
+  void WatchTheStart() {
+    errno = 0;
+    if (WaylandOnly()) {
+      watch_ = ConnectWaylandWatch();
+      watch_error_ = errno;
+      if (watch_ >= 0) {
+        posix::WatchHangUp(watch_, CannotOpenLine("the Wayland compositor of " +
+                                                  Quoted(WaylandDisplayName()) + " went away"));
+      }
+    }
+  }
+
+  void EndWatch() {
+    posix::EndHangUpWatch();
+    if (watch_ >= 0) close(watch_);
+    watch_ = -1;
+  }
+
+  // Whether the files the process may still open are fewer than a start
+  // needs (its connections to the display, what SDL's video reads): then
+  // that is why it failed, whatever the libraries left in errno.
+  static bool FewFilesLeft() {
+    constexpr int kStartNeeds = 8;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 4096) return false;
+    int left = 0;
+    for (int fd = 0; fd < int(limit.rlim_cur); ++fd) left += fcntl(fd, F_GETFD) < 0 ? 1 : 0;
+    return left < kStartNeeds;
+  }
+
+  static std::string TooManyFiles() {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return "it may open no more files (its limit is " + std::to_string(limit.rlim_cur) +
+           ": ulimit -n raises it)";
+  }
+
+  int watch_ = -1;
+  int watch_error_ = 0;
+
+ public:
   bool MessageBoxCanBeAnswered() const override {
     // Under a bare X server it would wait for ever.
     return Set("XDG_CURRENT_DESKTOP") || Set("DESKTOP_SESSION");

@@ -2,11 +2,15 @@
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ends/window_errors.h"
@@ -28,6 +32,28 @@ WaylandConnection::WaylandConnection([[maybe_unused]] SDL_Window* window) {
 std::string WaylandDisplayName() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return name != nullptr && *name != '\0' ? name : "wayland-0";
+}
+
+int ConnectWaylandWatch() {
+  std::string path = WaylandDisplayName();
+  if (path.front() != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return -1;
+    path = std::string(runtime) + "/" + path;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 bool WaylandConnection::Lost() const {
@@ -66,7 +92,7 @@ bool WaylandEvents::Wait(std::optional<Pacer::Time> until) {
   for (;;) {
     connection_.CheckAlive();
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || sdl_.EndAsked()) return true;
     int ms = -1;
     if (until) {
       const auto left = *until - Pacer::Clock::now();

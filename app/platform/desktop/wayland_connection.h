@@ -16,6 +16,11 @@ namespace cvvd {
 // the Wayland library looks when that is not set.
 std::string WaylandDisplayName();
 
+// A socket of the program's own connected to the Wayland compositor, which
+// says nothing on it: its hang-up is the compositor gone. -1 when it cannot
+// be connected (errno says why) or the compositor's socket is not known.
+int ConnectWaylandWatch();
+
 // The window's connection to its Wayland compositor, watched from outside
 // SDL. Once the compositor has hung up, SDL 2.26 with libdecor's cairo
 // plugin can spin for ever in libdecor's dispatch (events left queued on a
@@ -48,7 +53,8 @@ class WaylandConnection {
 // compositor is there.
 class WaylandEvents final : public EventSource {
  public:
-  explicit WaylandEvents(const WaylandConnection& connection) : connection_(connection) {}
+  WaylandEvents(const WaylandConnection& connection, const Platform* platform)
+      : connection_(connection), sdl_(platform) {}
   bool Wait(std::optional<Pacer::Time> until) override;
   void Fetch(std::vector<WindowEvent>& events) override;
 

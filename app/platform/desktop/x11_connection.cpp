@@ -4,10 +4,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #ifdef CVVD_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -109,6 +114,74 @@ std::optional<std::string> MissingX11Screen(const std::string& name) {
   if (screen < screens) return std::nullopt;
   return "the display \"" + server + "\" has no screen " + std::to_string(screen) + " (it has " +
          std::to_string(screens) + ")";
+}
+
+namespace {
+
+// Whether a stream socket to the address could be connected; errno says why
+// not.
+bool Connects(int family, const sockaddr* address, socklen_t length) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = connect(fd, address, length) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return connected;
+}
+
+bool NothingListens(int error) {
+  return error == ECONNREFUSED || error == ENOENT;
+}
+
+}  // namespace
+
+std::optional<std::string> UnreachableX11Display(const std::string& name) {
+  const std::string quoted = "\"" + name + "\"";
+  const std::size_t colon = name.rfind(':');
+  const std::size_t digits =
+      colon == std::string::npos ? 0 : std::strspn(name.c_str() + colon + 1, "0123456789");
+  const char after = colon == std::string::npos ? '\0' : name[colon + 1 + digits];
+  if (colon == std::string::npos || digits == 0 || (after != '\0' && after != '.')) {
+    return quoted + " is not the name of an X display (they look like \":0\" or \"host:0\")";
+  }
+  const std::string host = name.substr(0, colon);
+  const int number = std::atoi(name.c_str() + colon + 1);
+  const std::string nobody = "no X server listens on the display " + quoted;
+  if (host.empty() || host == "unix") {
+    // The abstract socket first, then the file, as Xlib tries them.
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (const bool abstract : {true, false}) {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+      const socklen_t length =
+          socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+      if (Connects(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length)) {
+        return std::nullopt;
+      }
+      if (!NothingListens(errno)) return std::nullopt;
+    }
+    return nobody;
+  }
+  if (host.find('/') != std::string::npos || host.front() == '[') return std::nullopt;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string port = std::to_string(6000 + number);
+  const int looked = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (looked == EAI_NONAME || looked == EAI_NODATA) {
+    return "the host \"" + host + "\" of the display " + quoted + " is not known";
+  }
+  if (looked != 0) return std::nullopt;
+  bool refused = true;
+  for (const addrinfo* a = found; a != nullptr && refused; a = a->ai_next) {
+    if (Connects(a->ai_family, a->ai_addr, a->ai_addrlen) || errno != ECONNREFUSED) {
+      refused = false;
+    }
+  }
+  freeaddrinfo(found);
+  return refused ? std::optional<std::string>(nobody) : std::nullopt;
 }
 
 int X11ScreenDepth() {

@@ -37,6 +37,12 @@ double InspectX11Desktop();
 // (":0.5"), says so; nothing when it has it or does not answer.
 std::optional<std::string> MissingX11Screen(const std::string& name);
 
+// Why nothing answered on the X display name, where the system can tell:
+// a name that is not a display's, a host that is not known, no server
+// listening there. Nothing when something listens there (it was silent, or
+// failed in another way) or the name is of a form not looked into.
+std::optional<std::string> UnreachableX11Display(const std::string& name);
+
 // The colour depth (bits a pixel) of the X display's default screen; 0
 // when it does not answer.
 int X11ScreenDepth();

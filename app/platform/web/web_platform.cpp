@@ -15,17 +15,17 @@ namespace cvvd {
 
 namespace {
 
-// The density the page asks for: the device's real pixels under the width
-// the canvas has on the page, at most its desktop size. At a pixel ratio of
-// 2 and room for 960 CSS pixels that is 192 dpi; on a phone 372 CSS pixels
-// wide at ratio 3, 111. Whole dots per inch, so the mapping is the one the
-// desktop has at that density.
+// The density the page asks for: the device's real pixels under the room
+// the page gives the picture (its width and the height left beside the
+// caption and the buttons, Module.room), at most its desktop size. At a
+// pixel ratio of 2 and room for 960 CSS pixels that is 192 dpi; on a phone
+// 372 CSS pixels wide at ratio 3, 111. Whole dots per inch, so the mapping
+// is the one the desktop has at that density.
 // clang-format off
 EM_JS(int, cvvd_page_dpi, (int desktop_width), {
   const ratio = window.devicePixelRatio || 1;
-  const box = Module["canvas"].parentElement;
-  const room = Math.min(box && box.clientWidth > 0 ? box.clientWidth : desktop_width,
-                        desktop_width);
+  const given = Module["room"] ? Module["room"]() : 0;
+  const room = Math.min(given > 0 ? given : desktop_width, desktop_width);
   Module["dpi"] = Math.max(24, Math.floor(96 * ratio * room / desktop_width));
   return Module["dpi"];
 });
@@ -101,15 +101,22 @@ class WebEvents final : public EventSource {
 
 }  // namespace
 
-// The page's buttons give their keys here, "Clear Screen (Enter)" Enter and
-// "Quit (Esc)" Esc: queued as SDL queues a key from the keyboard, they reach
-// the key handler the same way, and the wait for input ends.
+// The page's buttons give their input here: "Suspend" a press of the left
+// button (key 0), "Clear Screen (Enter)" Enter (13) and "Quit (Esc)" Esc
+// (27). Queued as SDL queues them from the mouse and the keyboard, they
+// reach the same handlers, and the wait for input ends.
 extern "C" EMSCRIPTEN_KEEPALIVE void cvvd_press_key(int key) {
   SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.sym = key == 27 ? SDLK_ESCAPE : SDLK_RETURN;
-  event.key.keysym.scancode = key == 27 ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN;
+  if (key == 0) {
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.state = SDL_PRESSED;
+    event.button.button = SDL_BUTTON_LEFT;
+  } else {
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key == 27 ? SDLK_ESCAPE : SDLK_RETURN;
+    event.key.keysym.scancode = key == 27 ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN;
+  }
   SDL_PushEvent(&event);
   // clang-format off
   MAIN_THREAD_EM_ASM({

@@ -7,6 +7,7 @@
 #include "canvas/canvas.h"
 #include "sim/animation.h"
 #include "support/mechanism.h"
+#include "support/recorder.h"
 
 namespace cvvd {
 namespace {
@@ -24,6 +25,14 @@ TEST(LongRun, SeventeenRevolutionsOnTheCanvasHoldEverything) {
   EXPECT_EQ(seen, 17);
   EXPECT_LT(run.worst_side, 1e-9);
   EXPECT_LT(run.worst_pivot, 1e-9);
+}
+
+// The pivot's 16 places stay exactly where the first 16 revolutions put
+// them, however long it runs: a million revolutions are 11 days of running.
+TEST(LongRun, TheControlPivotKeepsItsSixteenPlaces) {
+  testing::NullSurface none;
+  Mechanism m(none);
+  EXPECT_EQ(testing::PivotDrift(m.animation, 1000000), 0);
 }
 
 // The check is not blind: with the control pivot this far out, the arm and

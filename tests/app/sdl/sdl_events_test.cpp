@@ -116,5 +116,41 @@ TEST(TranslateEvent, WindowEventsCloseOrRepaint) {
   EXPECT_TRUE(Translate(Window(SDL_WINDOWEVENT_MOVED)).empty());
 }
 
+// A flood of clicks outruns the queue SDL keeps (65,535 events): the
+// presses it had no room for, and the close that came after them, still
+// reach the program, in their number, and the pointer's moves never take a
+// place in it.
+TEST(SdlEvents, AFullQueueLosesNoPressAndNoClose) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  {
+    CountWhatComes();
+    SdlEvents events;
+    constexpr int kPresses = 70001;
+    for (int i = 0; i < kPresses; ++i) {
+      SDL_Event press = Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+      SDL_Event motion{};
+      motion.type = SDL_MOUSEMOTION;
+      SDL_PushEvent(&motion);
+      SDL_PushEvent(&press);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    std::vector<WindowEvent> out;
+    events.Fetch(out);
+    int presses = 0, closes = 0;
+    for (const WindowEvent& e : out) {
+      presses += e.kind == Kind::kMouseDown;
+      closes += e.kind == Kind::kClose;
+    }
+    EXPECT_EQ(presses, kPresses);
+    EXPECT_EQ(closes, 1);
+    out.clear();
+    events.Fetch(out);
+    EXPECT_TRUE(out.empty());
+  }
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 }  // namespace
 }  // namespace cvvd
