@@ -201,6 +201,11 @@ def show(results):
                   f" (median {statistics.median(values):.{digits}f})")
 
 
+def load():
+    """The machine's load averages over 1, 5 and 15 minutes."""
+    return " ".join(f"{x:.1f}" for x in os.getloadavg())
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
@@ -233,14 +238,14 @@ def main():
         else:
             print(f"no such row: {row}", file=sys.stderr)
             return 2
-    print(f"machine: {os.cpu_count()} cores; {repeats} repetitions of {seconds:g} s a figure; "
+    print(f"machine: {os.cpu_count()} cores, load {load()}; {repeats} repetitions of {seconds:g} s a figure; "
           f"rows: {', '.join(name for name, _ in plan)}", flush=True)
     results = {}
     for i in range(repeats):
         for name, measure in plan:
             for row, figures in measure().items():
                 results.setdefault(row, []).append(figures)
-        print(f"repetition {i + 1} of {repeats} done", flush=True)
+        print(f"repetition {i + 1} of {repeats} done; load {load()}", flush=True)
     show(results)
     return 0
 

@@ -304,7 +304,6 @@ class WaylandPresenter final : public Presenter {
         for (Stale& s : band.stale) s.all = true;
       }
     } else if (canvas.ListChangedPixels(pixels_)) {
-      const OffsetToPixel split(canvas.width());
       for (const std::uint32_t at : pixels_) {
         const auto y = int(split_.Row(at)), x = int(split_.Column(at, std::uint32_t(y)));
         grow({x, y, x + 1, y + 1});
