@@ -206,13 +206,22 @@ def load():
     return " ".join(f"{x:.1f}" for x in os.getloadavg())
 
 
-def main():
+def command_line(usage):
+    """The build folder and the --NAME=VALUE options of a measuring script's command line, or
+    None, with its usage printed, where it names no one folder."""
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
     if len(args) != 1:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
+        return None
+    return args[0], opts
+
+
+def main():
+    given = command_line(__doc__)
+    if given is None:
         return 2
-    build = args[0]
+    build, opts = given
     seconds = float(opts.get("seconds", 10))
     repeats = int(opts.get("repeats", 3))
     rows = opts.get("rows", "x11,x11-192,wayland,wayland-2,windows,page").split(",")

@@ -25,6 +25,9 @@ from harness.pictures import curve_shown  # noqa: E402
 from harness.programs import Program  # noqa: E402
 from harness.servers import Xvfb  # noqa: E402
 
+sys.path.insert(0, HERE)
+from measure import command_line  # noqa: E402
+
 WARM_UP = 2
 
 
@@ -90,11 +93,10 @@ def row(build, delay_ms, shm, seconds, rate=None):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
-    if len(args) != 1:
-        print(__doc__, file=sys.stderr)
+    given = command_line(__doc__)
+    if given is None:
         return 2
+    build, opts = given
     seconds = float(opts.get("seconds", 10))
     repeats = int(opts.get("repeats", 3))
     delays = [int(d) for d in opts.get("delays", "0,20,50,100").split(",")]
@@ -107,7 +109,7 @@ def main():
         for delay in delays:
             for shm in (True, False):
                 name = f"{delay} ms each way, " + ("MIT-SHM" if shm else "no MIT-SHM")
-                results.setdefault(name, []).append(row(args[0], delay, shm, seconds, rate))
+                results.setdefault(name, []).append(row(build, delay, shm, seconds, rate))
         print(f"repetition {i + 1} of {repeats} done", flush=True)
     for name, runs in results.items():
         print(f"\n{name}")

@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, HERE)
 from harness.servers import Xvfb  # noqa: E402
-from measure import cpu_seconds  # noqa: E402
+from measure import command_line, cpu_seconds  # noqa: E402
 
 # The fixed sets: rectangles of 27,000 pixels in all in 1 to 60 rectangles,
 # the same pixels in larger rectangles (each frame of them waits for the
@@ -70,12 +70,11 @@ def fit(rows):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
-    if len(args) != 1:
-        print(__doc__, file=sys.stderr)
+    given = command_line(__doc__)
+    if given is None:
         return 2
-    probe = os.path.join(args[0], "bench", "cvvd_x11_costs")
+    build, opts = given
+    probe = os.path.join(build, "bench", "cvvd_x11_costs")
     seconds = float(opts.get("seconds", 8))
     repeats = int(opts.get("repeats", 3))
     dpis = [int(d) for d in opts.get("dpi", "96,192").split(",")]
