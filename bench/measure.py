@@ -206,24 +206,23 @@ def load():
     return " ".join(f"{x:.1f}" for x in os.getloadavg())
 
 
-def command_line(usage):
-    """The build folder and the --NAME=VALUE options of a measuring script's command line, or
-    None, with its usage printed, where it names no one folder."""
+def command_line(usage, seconds=10):
+    """A measuring script's command line: its build folder, its --NAME=VALUE options, and the
+    seconds a figure and the repetitions they give (seconds and 3 unless told); or None, with
+    the usage printed, where it names no one folder."""
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     opts = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
     if len(args) != 1:
         print(usage, file=sys.stderr)
         return None
-    return args[0], opts
+    return args[0], opts, float(opts.get("seconds", seconds)), int(opts.get("repeats", 3))
 
 
 def main():
     given = command_line(__doc__)
     if given is None:
         return 2
-    build, opts = given
-    seconds = float(opts.get("seconds", 10))
-    repeats = int(opts.get("repeats", 3))
+    build, opts, seconds, repeats = given
     rows = opts.get("rows", "x11,x11-192,wayland,wayland-2,windows,page").split(",")
     sys.path.insert(0, HERE)
     plan = []

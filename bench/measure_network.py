@@ -96,9 +96,7 @@ def main():
     given = command_line(__doc__)
     if given is None:
         return 2
-    build, opts = given
-    seconds = float(opts.get("seconds", 10))
-    repeats = int(opts.get("repeats", 3))
+    build, opts, seconds, repeats = given
     delays = [int(d) for d in opts.get("delays", "0,20,50,100").split(",")]
     rate = int(opts["rate"]) if "rate" in opts else None
     print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; {repeats} "

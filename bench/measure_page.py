@@ -17,7 +17,7 @@ row(folder, seconds, engine, ratio) measures one: the shares are % of one core f
   "floor", "server floor"        the same for the floor build's page
   "least", "server least"        the same for the least drawing's page
   "raf floor", "server raf floor"  the same for the requestAnimationFrame page
-  "suspended", "server suspended"  the program's page after a press on its canvas
+  "suspended", "server suspended"  the program's page from 8 s after a press on its canvas
   "wake-ups suspended"           the page's main threads' wake-ups a second, held
   "idle page", "wake-ups idle page"  the same for a page with no script: the engine's own
   "bytes"                        bytes sent for the page, up to its first picture
@@ -103,6 +103,10 @@ def page_bytes(sent):
     return sum(size for _, size in sent[:until])
 
 
+# Seconds from the press that suspends the page until its share is read.
+SETTLE = 8
+
+
 def press_on_canvas(browser):
     x, y, w, h = browser.run("const r = document.getElementById('canvas').getBoundingClientRect();"
                              "return [r.left, r.top, r.width, r.height];")
@@ -123,7 +127,11 @@ def row(folder, seconds, engine="chromium", ratio=1):
             (figures["running"], figures["server running"],
              figures["wake-ups running"]) = shares(page, server, seconds)
             press_on_canvas(browser)
-            time.sleep(0.5)
+            # The press moves the pointer over the page, and where the page is
+            # taller than its window WebKit shows its overlay scrollbars and
+            # then fades them out, redrawing at every frame for some 5 s: that
+            # is the engine's, and passes, so the held page is read after it.
+            time.sleep(SETTLE)
             (figures["suspended"], figures["server suspended"],
              figures["wake-ups suspended"]) = shares(page, server, seconds)
             figures["bytes offline copy"] = sum(size for _, size in site.sent)

@@ -70,13 +70,11 @@ def fit(rows):
 
 
 def main():
-    given = command_line(__doc__)
+    given = command_line(__doc__, seconds=8)
     if given is None:
         return 2
-    build, opts = given
+    build, opts, seconds, repeats = given
     probe = os.path.join(build, "bench", "cvvd_x11_costs")
-    seconds = float(opts.get("seconds", 8))
-    repeats = int(opts.get("repeats", 3))
     dpis = [int(d) for d in opts.get("dpi", "96,192").split(",")]
     plan = [(mode, dpi) for dpi in dpis for mode in ("floor", "points", "points-sorted", "runs",
                                                        "shared-rects", "image-rects")]
