@@ -176,6 +176,11 @@ struct Band {
   std::array<std::unique_ptr<ShmBuffer>, 2> buffers;
   std::array<Stale, 2> stale;
   PixelRect changed;  // what changed in it this frame, in the canvas's pixels
+  // This frame's changes in it: its changed pixels, or else its part of the
+  // changed tiles' runs (none where everything changed).
+  std::vector<std::uint32_t> pixels;
+  std::vector<PixelRect> runs;
+  void Grow(const PixelRect& r) { changed = changed.empty() ? r : Union(changed, r); }
   ShmBuffer* FreeBuffer(std::size_t* which = nullptr) {
     for (std::size_t i = 0; i < buffers.size(); ++i) {
       if (buffers[i] && !buffers[i]->busy) {
@@ -250,11 +255,11 @@ class WaylandPresenter final : public Presenter {
       } else {
         for (const std::uint32_t at : stale.pixels) CopyPixel(canvas, band, *buffer, at);
         for (const PixelRect& r : stale.runs) Copy(canvas, band, *buffer, r);
-        for (const std::uint32_t at : pixels_) CopyPixel(canvas, band, *buffer, at);
-        for (const PixelRect& r : runs_) Copy(canvas, band, *buffer, r);
+        for (const std::uint32_t at : band.pixels) CopyPixel(canvas, band, *buffer, at);
+        for (const PixelRect& r : band.runs) Copy(canvas, band, *buffer, r);
       }
       stale.Clear();
-      band.stale[1 - which].Add(pixels_, runs_);
+      band.stale[1 - which].Add(band.pixels, band.runs);
       wl_surface_attach(band.surface, buffer->buffer(), 0, 0);
       const PixelRect d = band.changed;
       wl_surface_damage_buffer(band.surface, d.x0, d.y0 - band.y0, d.width(), d.height());
@@ -284,19 +289,12 @@ class WaylandPresenter final : public Presenter {
   // or else its changed tiles' runs, or else everything. False when a band
   // that changed has no buffer the compositor has let go.
   bool Changed(Canvas& canvas) {
-    pixels_.clear();
-    runs_.clear();
     for (Band& band : bands_) {
       if (!band.buffers[0]) return false;  // the window has no size yet
       band.changed = {};
+      band.pixels.clear();
+      band.runs.clear();
     }
-    const auto grow = [&](const PixelRect& r) {
-      for (Band& band : bands_) {
-        const PixelRect in = Intersect(r, {r.x0, band.y0, r.x1, band.y1});
-        if (in.empty()) continue;
-        band.changed = band.changed.empty() ? in : Union(band.changed, in);
-      }
-    };
     const bool everything = all_pending_ || canvas.changed_pixels().cleared();
     if (everything) {
       for (Band& band : bands_) {
@@ -304,13 +302,26 @@ class WaylandPresenter final : public Presenter {
         for (Stale& s : band.stale) s.all = true;
       }
     } else if (canvas.ListChangedPixels(pixels_)) {
+      // Each pixel to the band of its row; rows below the last band are
+      // beyond the window.
       for (const std::uint32_t at : pixels_) {
         const auto y = int(split_.Row(at)), x = int(split_.Column(at, std::uint32_t(y)));
-        grow({x, y, x + 1, y + 1});
+        for (Band& band : bands_) {
+          if (y < band.y0 || y >= band.y1) continue;
+          band.pixels.push_back(at);
+          band.Grow({x, y, x + 1, y + 1});
+          break;
+        }
       }
     } else {
-      runs_ = canvas.changed().Runs();
-      for (const PixelRect& r : runs_) grow(r);
+      for (const PixelRect& r : canvas.changed().Runs()) {
+        for (Band& band : bands_) {
+          const PixelRect in = Intersect(r, {r.x0, band.y0, r.x1, band.y1});
+          if (in.empty()) continue;
+          band.runs.push_back(in);
+          band.Grow(in);
+        }
+      }
     }
     for (Band& band : bands_) {
       band.changed = Intersect(band.changed, {0, band.y0, band.buffers[0]->width(), band.y1});
@@ -435,7 +446,6 @@ class WaylandPresenter final : public Presenter {
   std::unique_ptr<ShmBuffer> background_;
   std::vector<std::unique_ptr<ShmBuffer>> retired_;
   std::vector<std::uint32_t> pixels_;  // this frame's changed pixels, when listed
-  std::vector<PixelRect> runs_;        // else its changed tiles' runs
   wl_callback* frame_ = nullptr;
   Uint32 wake_ = Uint32(-1);
   int window_w_ = 0, window_h_ = 0;

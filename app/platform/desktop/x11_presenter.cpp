@@ -121,8 +121,7 @@ class X11Presenter final : public Presenter {
         XClearArea(display_, window_, 0, canvas_.y1, unsigned(canvas_.x1), 0, False);
       }
     } else if (canvas.ListChangedPixels(points_) &&
-               (points_cost_ = PointsCost(canvas, canvas.changed_pixels().cleared())) <=
-                   RectsCost(canvas)) {
+               PointsCheaper(canvas, PointsCost(canvas, canvas.changed_pixels().cleared()))) {
       if (canvas.changed_pixels().cleared()) {
         XSetForeground(display_, gc_, white_);
         XFillRectangle(display_, window_, gc_, 0, 0, unsigned(canvas_.width()),
@@ -298,16 +297,19 @@ class X11Presenter final : public Presenter {
     return points * kPerPoint + colours * kPerColour +
            (shared_ ? 0 : (points * 4 + colours * 28) * kPerByte);
   }
-  double RectsCost(Canvas& canvas) {
+  // Whether points of that cost are cheaper than the changed tiles'
+  // rectangles.
+  bool PointsCheaper(Canvas& canvas, double points) {
     // No fewer pixels than the changed tiles hold (those on the canvas's
     // edges aside), in one rectangle at least: mostly enough to rule them
     // out, without finding them.
     const auto tile_pixels = double(ChangedTiles::kPresentTile * ChangedTiles::kPresentTile);
-    const double least = RectsCost(1, double(canvas.changed().tiles().size()) * tile_pixels / 2);
-    if (least >= points_cost_) return least;
+    if (RectsCost(1, double(canvas.changed().tiles().size()) * tile_pixels / 2) >= points) {
+      return true;
+    }
     double rects = 0, pixels = 0;
     for (const PixelRect& r : canvas.changed().Rects()) ++rects, pixels += double(r.area());
-    return RectsCost(rects, pixels);
+    return points <= RectsCost(rects, pixels);
   }
   double RectsCost(double rects, double pixels) const {
     if (shared_) return rects * kPerRect + pixels * kPerSharedPixel + kSharedWait + wait_;
@@ -406,9 +408,8 @@ class X11Presenter final : public Presenter {
   XShmSegmentInfo segment_{};
   std::size_t size_ = 0;  // of the segment
   bool shared_ = false;
-  bool mapped_ = false;     // the segment is a file the program mapped
-  double wait_ = 0;         // the last wait for the server, in nanoseconds
-  double points_cost_ = 0;  // this frame's, as points
+  bool mapped_ = false;  // the segment is a file the program mapped
+  double wait_ = 0;      // the last wait for the server, in nanoseconds
   XImage* image_ = nullptr;
   std::vector<char> local_;  // the image's pixels when they are not shared
   Uint32 format_ = 0;
