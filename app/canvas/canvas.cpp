@@ -76,8 +76,14 @@ void Canvas::MarkChanged(float x, float y) {
   changed_pixels_.Note(std::uint32_t(At(px, py) - pixels_), ChangedPixels::kNoPixel);
 }
 
+// Most erasing ends at the first look, and is kept apart from the rest so
+// that it returns before anything else is set up.
 void Canvas::Line(float x1, float y1, float x2, float y2, Colour colour) {
-  if (colour == kWhite && ink_.KnownBlank(x1, y1, x2, y2)) return;  // most erasing
+  if (colour == kWhite && ink_.KnownBlank(x1, y1, x2, y2)) return;
+  DrawLine(x1, y1, x2, y2, colour);
+}
+
+void Canvas::DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
   CheckColour(colour);
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
     Fail("line end not finite");
@@ -113,8 +119,8 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
   const std::ptrdiff_t along = walk.along_x + std::ptrdiff_t(walk.along_y) * width();
   const std::ptrdiff_t across = walk.across_x + std::ptrdiff_t(walk.across_y) * width();
   std::uint32_t* p = At(x0, y0);
-  TileTally tally(*this, x0, y0);
   if (!keeps_lines_) {
+    TileTally tally(*this, x0, y0);
     for (int i = 0; i <= walk.major; ++i) {
       tally.Store(p, walk.px, walk.py, pixel);
       p += along;
@@ -122,17 +128,24 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
     }
     return;
   }
+  // The line's pixels are found and kept first, each asked for from memory
+  // as it is found (the frame's sleep has mostly sent them out of the
+  // processor's caches), and then stored, without one wait after another.
   KeptLine& kept = kept_[next_kept_];
   next_kept_ = (next_kept_ + 1) % kKeptLines;
   kept.shape = {x0, y0, x1, y1, -1};
-  kept.pixels.clear();
-  for (int i = 0; i <= walk.major; ++i) {
-    tally.Store(p, walk.px, walk.py, pixel);
-    kept.pixels.push_back(
-        {std::uint32_t(p - pixels_), std::uint16_t(walk.px), std::uint16_t(walk.py)});
+  kept.count = std::size_t(walk.major) + 1;
+  if (kept.pixels.size() < kept.count) kept.pixels.resize(kept.count);
+  KeptPixel* const begin = kept.pixels.data();
+  KeptPixel* const end = begin + kept.count;
+  for (KeptPixel* k = begin; k != end; ++k) {
+    __builtin_prefetch(p, 1);
+    *k = {std::uint32_t(p - pixels_), std::uint16_t(walk.px), std::uint16_t(walk.py)};
     p += along;
     if (walk.Advance()) p += across;
   }
+  TileTally tally(*this, x0, y0);
+  for (const KeptPixel* k = begin; k != end; ++k) tally.Store(pixels_ + k->at, k->x, k->y, pixel);
 }
 
 const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
@@ -147,11 +160,13 @@ const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
 // of the processor's caches: all are asked for at once, before any is
 // looked at, instead of one wait after another.
 void Canvas::EraseKept(const KeptLine& line) {
-  for (const KeptPixel& k : line.pixels) __builtin_prefetch(pixels_ + k.at, 1);
+  const KeptPixel* const begin = line.pixels.data();
+  const KeptPixel* const end = begin + line.count;
+  for (const KeptPixel* k = begin; k != end; ++k) __builtin_prefetch(pixels_ + k->at, 1);
   TileTally tally(*this, line.shape.x0, line.shape.y0);
-  for (const KeptPixel& k : line.pixels) {
-    std::uint32_t* p = pixels_ + k.at;
-    if (*p != kWhitePixel) tally.Store(p, k.x, k.y, kWhitePixel);
+  for (const KeptPixel* k = begin; k != end; ++k) {
+    std::uint32_t* p = pixels_ + k->at;
+    if (*p != kWhitePixel) tally.Store(p, k->x, k->y, kWhitePixel);
   }
 }
 
@@ -195,6 +210,10 @@ void Canvas::Circle(float x, float y, float radius, Colour colour) {
     const double ry = (radius * mapping_.per_unit_x() + 1) / mapping_.per_unit_y();
     if (ink_.KnownBlank(x - rx, y - ry, x + rx, y + ry)) return;
   }
+  DrawCircle(x, y, radius, colour);
+}
+
+void Canvas::DrawCircle(float x, float y, float radius, Colour colour) {
   CheckColour(colour);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) Fail("circle not finite");
   if (radius < 0) Fail("negative radius");
@@ -247,6 +266,7 @@ void Canvas::PlotCircle(int cx, int cy, double radius, std::uint32_t pixel) {
                      });
   }
   std::uint32_t* centre = At(cx, cy);
+  for (const CirclePixel& o : circle_offsets_) __builtin_prefetch(centre + o.offset, 1);
   TileTally tally(*this, cx, cy);
   for (const CirclePixel& o : circle_offsets_) {
     tally.Store(centre + o.offset, cx + o.dx, cy + o.dy, pixel);

@@ -108,13 +108,13 @@ class Canvas final : public Surface {
   // are in in a register until the tile changes, and marking what changed.
   class TileTally {
    public:
-    TileTally(Canvas& canvas, int px, int py)
+    TileTally(Canvas& canvas, int px, int py) noexcept
         : canvas_(canvas), tile_(canvas.ink_.TileOf(px, py)), block_(canvas.ink_.BlockOf(px, py)) {}
     ~TileTally() { Flush(); }
     TileTally(const TileTally&) = delete;
     TileTally& operator=(const TileTally&) = delete;
     // p is the pixel at px, py.
-    void Store(std::uint32_t* p, int px, int py, std::uint32_t pixel) {
+    void Store(std::uint32_t* p, int px, int py, std::uint32_t pixel) noexcept {
       const int tile = canvas_.ink_.TileOf(px, py);
       if (tile != tile_) Flush(), tile_ = tile, block_ = canvas_.ink_.BlockOf(px, py);
       const std::uint32_t old = *p;
@@ -124,7 +124,7 @@ class Canvas final : public Surface {
     }
 
    private:
-    void Flush() {
+    void Flush() noexcept {
       if (inked_ != 0) canvas_.ink_.Add(tile_, block_, inked_);
       inked_ = 0;
     }
@@ -133,29 +133,35 @@ class Canvas final : public Surface {
     int block_;
     int inked_ = 0;
   };
-  std::uint32_t* At(int px, int py) { return &pixels_[std::size_t(py) * width() + px]; }
+  std::uint32_t* At(int px, int py) noexcept { return &pixels_[std::size_t(py) * width() + px]; }
   // The pixel p, at px, py, is about to change.
-  void Changed(const std::uint32_t* p, int px, int py) {
+  void Changed(const std::uint32_t* p, int px, int py) noexcept {
     changed_.Mark(px, py);
     changed_pixels_.Note(std::uint32_t(p - pixels_), *p);
   }
-  void Put(int px, int py, std::uint32_t pixel) {
+  void Put(int px, int py, std::uint32_t pixel) noexcept {
     TileTally tally(*this, px, py);
     tally.Store(At(px, py), px, py, pixel);
   }
-  void PutClipped(int px, int py, std::uint32_t pixel) {
+  void PutClipped(int px, int py, std::uint32_t pixel) noexcept {
     if (bounds_.Contains(px, py)) Put(px, py, pixel);
   }
+  // Line and Circle past their first look.
+  [[gnu::noinline]] void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
+  [[gnu::noinline]] void DrawCircle(float x, float y, float radius, Colour colour);
   void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
   void EraseLine(int x0, int y0, int x1, int y1);
   // A line drawn in colour wholly on the canvas, by its ends, and its pixels.
+  // Their room grows before the line is walked, never while its pixels are
+  // stored.
   struct KeptPixel {
     std::uint32_t at;
     std::uint16_t x, y;
   };
   struct KeptLine {
     InkIndex::Shape shape{0, 0, 0, 0, -2};  // unused: no shape has this radius
-    std::vector<KeptPixel> pixels;
+    std::vector<KeptPixel> pixels;          // the first count of them
+    std::size_t count = 0;
   };
   const KeptLine* FindKept(const InkIndex::Shape& line) const;
   void EraseKept(const KeptLine& line);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace cvvd {
@@ -19,21 +20,27 @@ class ChangedPixels {
   // noted as holding it counts as changed whatever it holds.
   static constexpr std::uint32_t kNoPixel = 0xFF000000u;
 
-  explicit ChangedPixels(std::size_t pixels) : seen_((pixels + 63) / 64, 0) {}
+  // The notes' room is taken whole here, left untouched until it is used:
+  // a note never allocates, so noting cannot fail, and the stores that note
+  // need no way out for a failure (in the page, where every call that may
+  // throw from under a destructor goes through the browser's script, that
+  // way out costs more than the store).
+  explicit ChangedPixels(std::size_t pixels)
+      : noted_(new Noted[kMost]), seen_((pixels + 63) / 64, 0) {}
 
   // The pixel at offset at (py * width + px) is about to change, and holds
   // before. Noted as it comes, twice or more for a pixel changed again: the
   // stores that change pixels are many and must stay cheap.
-  void Note(std::uint32_t at, std::uint32_t before) {
-    if (noted_.size() < kMost) {
-      noted_.push_back({at, before});
+  void Note(std::uint32_t at, std::uint32_t before) noexcept {
+    if (count_ < kMost) {
+      noted_[count_++] = {at, before};
     } else {
       lost_ = true;
     }
   }
   // Nothing changed since.
   void Clear() {
-    noted_.clear();
+    count_ = 0;
     lost_ = false;
     cleared_ = false;
   }
@@ -58,7 +65,8 @@ class ChangedPixels {
     std::uint32_t at;
     std::uint32_t before;
   };
-  std::vector<Noted> noted_;
+  std::unique_ptr<Noted[]> noted_;  // kMost of them, the first count_ in use
+  std::size_t count_ = 0;
   bool lost_ = false;
   bool cleared_ = false;
   std::vector<std::uint64_t> seen_;  // a bit a pixel, while a list is made

@@ -22,7 +22,7 @@ class ChangedTiles {
 
   ChangedTiles(int width, int height);
   // Marks the tile of a pixel on the canvas.
-  void Mark(int px, int py) {
+  void Mark(int px, int py) noexcept {
     const std::size_t tile =
         std::size_t(unsigned(py) / kPresentTile) * columns_ + unsigned(px) / kPresentTile;
     marked_[tile / 64] |= std::uint64_t(1) << (tile % 64);

@@ -30,14 +30,14 @@ class InkIndex {
   void Clear();
 
   // px, py on the canvas.
-  int TileOf(int px, int py) const {
+  int TileOf(int px, int py) const noexcept {
     return int(unsigned(py) / kInkTile) * columns_ + int(unsigned(px) / kInkTile);
   }
-  int BlockOf(int px, int py) const {
+  int BlockOf(int px, int py) const noexcept {
     return int(unsigned(py) / kInkBlock) * block_columns_ + int(unsigned(px) / kInkBlock);
   }
   // count more (or, negative, fewer) inked pixels in a tile and its block.
-  void Add(int tile, int block, int count) {
+  void Add(int tile, int block, int count) noexcept {
     inked_[std::size_t(tile)] = std::uint16_t(inked_[std::size_t(tile)] + count);
     AddToBlock(block, count);
   }
@@ -128,7 +128,7 @@ class InkIndex {
     const auto* cells = &ink[unsigned(walk.MajorAt(i)) / unsigned(kCell) * along];
     return (cells[lo * across] | cells[std::min(lo + 1, hi) * across] | cells[hi * across]) != 0;
   }
-  void AddToBlock(int block, int count) {
+  void AddToBlock(int block, int count) noexcept {
     std::int32_t& inked = block_inked_[std::size_t(block)];
     const bool was = inked != 0;
     inked += count;

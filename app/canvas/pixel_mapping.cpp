@@ -4,14 +4,6 @@
 
 namespace cvvd {
 
-double RoundHalfUp(double v) {
-  return std::floor(v + 0.5);
-}
-
-PixelPoint PixelMapping::ToPixel(float x, float y) const {
-  return {RoundHalfUp((double(x) + 60) * per_unit_x_), RoundHalfUp((double(y) + 30) * per_unit_y_)};
-}
-
 UnitPoint PixelMapping::ToUnits(int px, int py) const {
   return {static_cast<float>(px / per_unit_x_ - 60), static_cast<float>(py / per_unit_y_ - 30)};
 }

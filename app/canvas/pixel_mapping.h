@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace cvvd {
@@ -43,6 +44,11 @@ inline PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+// Rounds half up, as pixel positions do.
+inline double RoundHalfUp(double v) {
+  return std::floor(v + 0.5);
+}
+
 // The window's coordinate system on a screen of some density: the top-left
 // pixel shows (-60, -30); one horizontal unit is 125 twips and one vertical
 // unit 100 twips, a twip being 1/1440 inch. So a unit is 125 * dpi / 1440
@@ -56,7 +62,10 @@ class PixelMapping {
   double dpi() const { return dpi_; }
   double per_unit_x() const { return per_unit_x_; }
   double per_unit_y() const { return per_unit_y_; }
-  PixelPoint ToPixel(float x, float y) const;
+  PixelPoint ToPixel(float x, float y) const {
+    return {RoundHalfUp((double(x) + 60) * per_unit_x_),
+            RoundHalfUp((double(y) + 30) * per_unit_y_)};
+  }
   // The window point a pixel shows (for handing a mouse position on).
   UnitPoint ToUnits(int px, int py) const;
   // A length given in pixels at 96 dots per inch, at this density.
@@ -67,9 +76,6 @@ class PixelMapping {
   double per_unit_x_;
   double per_unit_y_;
 };
-
-// Rounds half up, as pixel positions do.
-double RoundHalfUp(double v);
 
 // The colour layout: 0x00BBGGRR as drawn <-> 0x00RRGGBB as stored and shown.
 // Swapping red and blue is its own inverse, so one function serves both ways.

@@ -85,7 +85,7 @@ struct LineWalk {
     StartAt(0);
   }
   // Puts the walk at pixel i.
-  void StartAt(int i) {
+  void StartAt(int i) noexcept {
     numerator = major + 2 * std::int64_t(i) * minor;
     const std::int64_t k = major == 0 ? 0 : numerator / (2 * std::int64_t(major));
     next = (k + 1) * 2 * std::int64_t(major);
@@ -94,7 +94,7 @@ struct LineWalk {
     py = x_major ? m : at;
   }
   // On to the next pixel; true when the minor coordinate stepped too.
-  bool Advance() {
+  bool Advance() noexcept {
     px += along_x, py += along_y;
     numerator += 2 * std::int64_t(minor);
     if (numerator < next) return false;
