@@ -49,27 +49,40 @@ BENCHMARK(BM_StepMathOnly)->Unit(benchmark::kMillisecond);
 
 // Steps as the program runs them: deferred, with the linkage drawn in full
 // and the changed pixels listed for showing once every 175 steps (a frame),
-// at 96 and 192 dpi; and, beside them, the changed tiles' rectangles.
+// at 96 and 192 dpi; and, beside them, the changed tiles' rectangles. Cold
+// (second argument 1): between frames 8 MB are written elsewhere, as the
+// sleep between frames lets other work fill the caches, and that is not
+// timed.
 void BM_StepDeferredInFrames(benchmark::State& state) {
   Canvas canvas{PixelMapping(double(state.range(0)))};
   Mechanism m(canvas);
   m.animation.set_deferred(true);
+  const bool cold = state.range(1) != 0;
+  std::vector<std::uint64_t> elsewhere(cold ? (8 << 20) / 8 : 0);
   int steps = 0;
   std::size_t rects = 0, pixels = 0;
   long area = 0;
   std::vector<std::uint32_t> listed;
-  std::chrono::steady_clock::duration listing{};
+  std::chrono::steady_clock::duration listing{}, running{};
   for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
     RunRevolution(m.animation, [&] {
       if (++steps % 175 != 0) return;
       m.animation.DrawInFull();
-      const auto started = std::chrono::steady_clock::now();
+      const auto listed_from = std::chrono::steady_clock::now();
       canvas.ListChangedPixels(listed);
-      listing += std::chrono::steady_clock::now() - started;
+      const auto now = std::chrono::steady_clock::now();
+      listing += now - listed_from;
       pixels += listed.size();
+      running += now - started;
       for (const PixelRect& r : canvas.changed().Rects()) area += r.area(), ++rects;
       canvas.ClearChanged();
+      for (std::size_t i = 0; i < elsewhere.size(); i += 8) elsewhere[i] += i;
+      started = std::chrono::steady_clock::now();
     });
+    running += std::chrono::steady_clock::now() - started;
+    state.SetIterationTime(std::chrono::duration<double>(running).count());
+    running = {};
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(kStepsPerRevolution));
   state.counters["per_step"] =
@@ -82,7 +95,10 @@ void BM_StepDeferredInFrames(benchmark::State& state) {
   state.counters["listing_us_per_frame"] =
       std::chrono::duration<double, std::micro>(listing).count() / frames;
 }
-BENCHMARK(BM_StepDeferredInFrames)->Arg(96)->Arg(192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepDeferredInFrames)
+    ->ArgsProduct({{96, 192}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LinkSolver(benchmark::State& state) {
   WindowNumbers w;
