@@ -56,6 +56,11 @@ class LeastStores final : public cvvd::Surface {
   // (held, nothing was drawn, and it stays).
   void Show() {
     if (next_.empty()) return;
+    // All its pixels asked for from memory at once, before any is looked
+    // at, as the program asks for the lines it erases and draws.
+    const std::uint32_t* pixels = canvas_.Row(0);
+    for (const Pixel& p : shown_) __builtin_prefetch(pixels + p.at, 1);
+    for (const Pixel& p : next_) __builtin_prefetch(pixels + p.at, 1);
     for (const Pixel& p : next_) next_at_[p.at] = true;
     for (const Pixel& p : shown_) {
       if (!next_at_[p.at]) canvas_.StoreBare(p.x, p.y, kWhitePixel);
