@@ -134,18 +134,15 @@ void Canvas::PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool 
   KeptLine& kept = kept_[next_kept_];
   next_kept_ = (next_kept_ + 1) % kKeptLines;
   kept.shape = {x0, y0, x1, y1, -1};
-  kept.count = std::size_t(walk.major) + 1;
-  if (kept.pixels.size() < kept.count) kept.pixels.resize(kept.count);
-  KeptPixel* const begin = kept.pixels.data();
-  KeptPixel* const end = begin + kept.count;
-  for (KeptPixel* k = begin; k != end; ++k) {
+  kept.pixels.resize(std::size_t(walk.major) + 1);
+  for (KeptPixel& k : kept.pixels) {
     __builtin_prefetch(p, 1);
-    *k = {std::uint32_t(p - pixels_), std::uint16_t(walk.px), std::uint16_t(walk.py)};
+    k = {std::uint32_t(p - pixels_), std::uint16_t(walk.px), std::uint16_t(walk.py)};
     p += along;
     if (walk.Advance()) p += across;
   }
   TileTally tally(*this, x0, y0);
-  for (const KeptPixel* k = begin; k != end; ++k) tally.Store(pixels_ + k->at, k->x, k->y, pixel);
+  for (const KeptPixel& k : kept.pixels) tally.Store(pixels_ + k.at, k.x, k.y, pixel);
 }
 
 const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
@@ -160,13 +157,11 @@ const Canvas::KeptLine* Canvas::FindKept(const InkIndex::Shape& line) const {
 // of the processor's caches: all are asked for at once, before any is
 // looked at, instead of one wait after another.
 void Canvas::EraseKept(const KeptLine& line) {
-  const KeptPixel* const begin = line.pixels.data();
-  const KeptPixel* const end = begin + line.count;
-  for (const KeptPixel* k = begin; k != end; ++k) __builtin_prefetch(pixels_ + k->at, 1);
+  for (const KeptPixel& k : line.pixels) __builtin_prefetch(pixels_ + k.at, 1);
   TileTally tally(*this, line.shape.x0, line.shape.y0);
-  for (const KeptPixel* k = begin; k != end; ++k) {
-    std::uint32_t* p = pixels_ + k->at;
-    if (*p != kWhitePixel) tally.Store(p, k->x, k->y, kWhitePixel);
+  for (const KeptPixel& k : line.pixels) {
+    std::uint32_t* p = pixels_ + k.at;
+    if (*p != kWhitePixel) tally.Store(p, k.x, k.y, kWhitePixel);
   }
 }
 

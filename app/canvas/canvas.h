@@ -152,7 +152,7 @@ class Canvas final : public Surface {
   void PlotLine(int x0, int y0, int x1, int y1, std::uint32_t pixel, bool inside);
   void EraseLine(int x0, int y0, int x1, int y1);
   // A line drawn in colour wholly on the canvas, by its ends, and its pixels.
-  // Their room grows before the line is walked, never while its pixels are
+  // They are sized before the line is walked, never while its pixels are
   // stored.
   struct KeptPixel {
     std::uint32_t at;
@@ -160,8 +160,7 @@ class Canvas final : public Surface {
   };
   struct KeptLine {
     InkIndex::Shape shape{0, 0, 0, 0, -2};  // unused: no shape has this radius
-    std::vector<KeptPixel> pixels;          // the first count of them
-    std::size_t count = 0;
+    std::vector<KeptPixel> pixels;
   };
   const KeptLine* FindKept(const InkIndex::Shape& line) const;
   void EraseKept(const KeptLine& line);
